@@ -1,0 +1,41 @@
+// Fatal errors and aborts.
+//
+// The extractor has one way of failing: a fatal error is shown in a stop box
+// and the work in progress is abandoned by a non-local return to the one
+// recovery point, carrying an abort code. The user's decisions to stop (Cancel
+// in a prompt, Yes to the abort question) leave the same way. The return is
+// a C++ exception, AbortSignal, thrown only from our own code and caught only
+// where the recovery point is armed: in WinMain around start-up, and in
+// UnzipAll around one unzip run.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/winapi.h"
+
+constexpr uint16_t ABORT_CANCELLED = 1;  // Cancel in the in-use or overwrite prompt
+constexpr uint16_t ABORT_FAILED = 2;  // every fatal error, and a confirmed abort
+
+// The title of every message box, and the fatal texts that exist before the
+// message block has been loaded.
+extern const char TITLE[];
+extern const char HEADER_CORRUPT_TEXT[];
+extern const char NOT_ENOUGH_MEMORY_TEXT[];
+
+struct AbortSignal {
+  uint16_t code;
+};
+
+// Returns to the recovery point with the code. Never returns.
+[[noreturn]] void Abort(uint16_t code);
+
+// Shows the text (ANSI) in a stop box owned by the dialog, if there is one,
+// then aborts with ABORT_FAILED.
+[[noreturn]] void ReportFatal(const char* text);
+// The header-corrupt text.
+[[noreturn]] void ReportBadPackage();
+// "Error reading <package path>..."
+[[noreturn]] void ReportReadError();
+
+// One unzip run: 0 when it completed, else the abort code that ended it.
+uint16_t UnzipAll();

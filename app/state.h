@@ -1,0 +1,135 @@
+// The one record of run-time state, and the sizes of its buffers.
+//
+// The extractor is plain procedures over this record: every subsystem reads
+// and writes its fields directly. There is exactly one instance, `state`,
+// zero when the program starts; a handle, block or pointer of 0 means none.
+// Names and paths from the archive or the settings are in the OEM
+// character set; texts shown to the user and paths given to the file calls
+// are ANSI; the DOS services take OEM paths.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/winapi.h"
+
+// ---------------------------------------------------------------------------
+// Buffer sizes, each with room for the terminating NUL.
+// ---------------------------------------------------------------------------
+
+constexpr int SELF_PATH_SIZE = 261;
+constexpr int UNZIP_FOLDER_SIZE = 262;
+constexpr int AFTER_COMMAND_SIZE = 100;
+constexpr int INTRO_TEXT_SIZE = 514;
+constexpr int ENTRY_PATH_SIZE = 267;
+constexpr int ENTRY_PATH_ANSI_SIZE = 261;
+// Longest full target path: what entryPathAnsi holds.
+constexpr int MAX_TARGET_PATH = ENTRY_PATH_ANSI_SIZE - 1;
+constexpr int FORMAT_BUFFER_SIZE = 500;
+constexpr int RUN_LABEL_SIZE = 100;
+
+// Reads from the package and writes to an output file move this much.
+constexpr uint16_t CHUNK_SIZE = 2048;
+// The transfer buffers are a little larger than a chunk.
+constexpr uint16_t TRANSFER_BUFFER_SIZE = 2068;
+constexpr uint16_t WINDOW_SIZE = 32768;
+// The window block has a few spare bytes after the window proper.
+constexpr uint16_t WINDOW_BLOCK_SIZE = 32776;
+
+// ---------------------------------------------------------------------------
+// The archive's local file header: the 26 bytes after its signature.
+// ---------------------------------------------------------------------------
+
+struct LocalHeader {
+  uint16_t versionNeeded;
+  uint16_t flags;  // only bit 3 is examined: a data descriptor follows the data
+  uint16_t method;  // 0 stored, 8 deflated
+  uint16_t modTime;  // DOS time
+  uint16_t modDate;  // DOS date
+  uint32_t crc32;
+  uint32_t compressedSize;  // counts down while the data is read
+  uint32_t uncompressedSize;  // not examined
+  uint16_t nameLength;
+  uint16_t extraLength;
+};
+
+constexpr int LOCAL_HEADER_SIZE = 26;
+constexpr uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;
+constexpr uint16_t METHOD_STORED = 0;
+constexpr uint16_t METHOD_DEFLATED = 8;
+
+// ---------------------------------------------------------------------------
+// The recovery point: where fatal errors and aborts return to. Aborts are
+// thrown as AbortSignal (app/abort.h) and caught where the point is armed;
+// the record only says whether one is armed.
+// ---------------------------------------------------------------------------
+
+struct RecoveryPoint {
+  int armed;
+};
+
+// ---------------------------------------------------------------------------
+// ExtractorState
+// ---------------------------------------------------------------------------
+
+struct ExtractorState {
+  // Files
+  HFILE packageFile;  // the package, open for reading from start-up to shutdown
+  HFILE outputFile;  // the file being extracted, 0 = none
+
+  // Paths and texts
+  char selfPath[SELF_PATH_SIZE];  // the package's full path, ANSI
+  char unzipFolder[UNZIP_FOLDER_SIZE];  // OEM from the moment Unzip is pressed
+  char afterCommand[AFTER_COMMAND_SIZE];  // as stored; ANSI once the dialog starts
+  char* introText;  // a 514-byte block, or none
+  char* messageBlock;  // the inflated messages and dialog template
+  char* formatBuffer;  // 500 bytes for formatted fatal texts
+  char entryPath[ENTRY_PATH_SIZE];  // entry name as read (OEM), then its target path
+  char entryPathAnsi[ENTRY_PATH_ANSI_SIZE];  // ANSI copy of the target path
+
+  // Transfer buffers: the byte source and the output sink
+  uint8_t* inputBuffer;  // compressed data, at most 2048 bytes at a time
+  uint8_t* inputPtr;  // next byte to deliver
+  uint16_t inputCount;  // bytes not yet delivered at inputPtr
+  uint8_t* outputBuffer;  // decoded data waiting to be written
+  uint8_t* outputPtr;  // where the next output byte goes
+  uint16_t outputCount;  // bytes stored since the last flush, 0 to 2048
+  // End of the room the sink offers at outputPtr: outputBuffer + 2048 for a
+  // file, the end of the destination block in memory mode. Output that
+  // would pass it is refused, never written.
+  uint8_t* outputEnd;
+  uint16_t memoryOutput;  // decoder output stays in memory (start-up only)
+
+  // Decoder
+  uint8_t* window;  // 32776-byte block; its first 32768 bytes are the window
+  uint16_t windowPos;  // index of the next byte to write in the window
+  uint32_t bitBuffer;  // input bits fetched and not yet consumed
+  uint16_t bitCount;  // valid bits in bitBuffer
+  uint16_t lastByte;  // the byte last delivered by ReadInputByte
+
+  // Integrity and the current entry
+  uint32_t crc;  // the running CRC-32 register
+  LocalHeader entry;  // the current entry's local header
+
+  // Run control and user interface
+  uint16_t extractedCount;  // entries extracted in the current run
+  uint16_t overwriteAll;  // replace existing files without asking
+  RecoveryPoint recovery;
+  HWND dialogWindow;  // 0 until the main dialog exists
+  HCURSOR waitCursor;
+  HCURSOR arrowCursor;
+
+  // Main dialog: the label of the run-after check box.
+  char runLabel[RUN_LABEL_SIZE];
+
+  // 3D controls
+  uint16_t ctl3dDisabled;
+  uint16_t ctl3dInUse;
+  HINSTANCE ctl3dLibrary;
+  FARPROC ctl3dUnregister;
+};
+
+extern ExtractorState state;
+
+// The CRC-32 table, a block of its own apart from the state record, built
+// once at start-up and read-only afterwards.
+extern uint32_t crcTable[256];

@@ -1,0 +1,20 @@
+// The package around the stub: the configuration block's checks, the
+// self-check of the stub region and the settings block.
+#pragma once
+
+#include <cstdint>
+
+// Start-up check that the archive's end record is where the configuration
+// block says; raises message 30 otherwise.
+void CheckEndRecord();
+
+// Verifies the CRC-32 of the stub region [0, archiveOffset) of the package
+// file; returns 0 when intact, refuses the package otherwise.
+int VerifyPackage(const uint8_t* signature, uint32_t stubCrc, uint32_t archiveOffset);
+
+// Reads and inflates the settings block into unzipFolder, afterCommand and
+// introText.
+void LoadSettings();
+
+// Limits of the settings block, stored and inflated.
+constexpr int SETTINGS_MAX_SIZE = 1000;

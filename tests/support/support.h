@@ -1,0 +1,52 @@
+// Helpers shared by the tests: temporary folders, files, child processes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace support {
+
+// The programs under test, as built.
+std::string PackProgram();  // build/korvex-pack
+std::string StubProgram();  // build/korvex-sfx
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+// Writes the file, making its folders.
+void WriteFile(const std::string& path, const std::string& content);
+bool FileExists(const std::string& path);
+void MakeDirs(const std::string& path);
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when it did not end normally
+  std::string out;
+  std::string err;
+};
+
+// Runs a program directly (no shell) with the arguments, in folder cwd (if
+// not empty), with the environment changed as given (an empty value
+// removes a variable), standard input from /dev/null.
+ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+                  const std::string& cwd = "");
+
+// Deterministic test data.
+std::string RandomBytes(size_t size, uint32_t seed);
+std::string TextLike(size_t size, uint32_t seed);
+
+}  // namespace support

@@ -1,0 +1,24 @@
+// The user interface: the main dialog, abort polling, starting programs and
+// the information boxes, and the 3D controls.
+#pragma once
+
+#include "platform/winapi.h"
+
+// Main dialog
+BOOL MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Puts "Unzipping <file name>" on the status line.
+void ShowUnzipping();
+void FormatUnzipping(char* buffer, int size);
+// Makes folder (OEM) the current folder: 0 on success, 3 on failure.
+int ChangeToFolder(char* folder);
+
+// Drains the message queue during a run; TRUE when the user confirmed an abort.
+BOOL PollForAbort();
+
+// Programs and information boxes
+BOOL RunCommand(const char* commandLine);
+BOOL RunArchiver();
+void ShowHelp();
+
+// 3D controls
+void Use3dControls(int on, HINSTANCE instance);

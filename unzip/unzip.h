@@ -1,0 +1,35 @@
+// Archive extraction: the walk over the ZIP records, extraction of one entry
+// through the byte source and the output sink, target paths and folders.
+#pragma once
+
+#include <cstdint>
+
+// The walk: reads the records in file order from the current position of
+// the package file (archiveOffset) to the end record.
+void WalkArchive();
+void ProcessLocalEntry();
+void SkipCentralEntry();
+void ReadEndRecord();
+// Reads length bytes of the package into buffer and stores a NUL after them.
+void ReadName(char* buffer, uint16_t length);
+
+// Extracts the current entry (state.entry, state.entryPath) to its file.
+void ExtractEntry();
+void CreateOutputFile();
+void SetOutputFileTime();
+
+// Preparing an entry's target, in this order; each works on state.entryPath.
+// BuildTargetPath: 1 when entryPath now holds the full target path, 0 when
+// the entry is to be skipped (a name that would land outside the unzip
+// folder, or a path too long), after a notice naming it.
+int BuildTargetPath();
+// 1 when the target is a loaded module and the user chose to skip it.
+int CheckInUse(const char* path);
+int CreateFolders();
+// 1: extract, 0: skip; Cancel aborts the run.
+int ConfirmOverwrite();
+
+// The part of a path after its last backslash or slash; a separator in the
+// first position is not considered.
+const char* FileNamePart(const char* path);
+char* FileNamePart(char* path);
