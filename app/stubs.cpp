@@ -12,7 +12,6 @@
 #include "unzip/unzip.h"
 
 ExtractorState state;
-uint32_t crcTable[256];
 const char TITLE[] = "Korvex Self-Extractor";
 const char HEADER_CORRUPT_TEXT[] = "Korvex Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 const char NOT_ENOUGH_MEMORY_TEXT[] = "not enough memory";

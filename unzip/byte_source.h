@@ -43,7 +43,7 @@ void AfterWrite(UINT written);
 // Output would pass state.outputEnd: refuses it. Never returns.
 [[noreturn]] void OutputOverflow();
 
-// Memory mode: the decoder's output goes to [destination, destination +
-// size); the input is the bytes at source.
-void BeginMemoryMode(const uint8_t* source, uint16_t sourceSize, uint8_t* destination, uint16_t size);
+// Memory mode: the input is the sourceSize bytes at source, and the
+// decoder's output goes to [destination, destination + size).
+void BeginMemoryMode(const uint8_t* source, uint16_t sourceSize, uint8_t* destination, uint32_t size);
 void EndMemoryMode();

@@ -25,12 +25,3 @@ int CreateFolders() { return 1; }
 int ConfirmOverwrite() { return 1; }
 const char* FileNamePart(const char* p) { return p; }
 char* FileNamePart(char* p) { return p; }
-uint16_t RefillInput() { return 0; }
-void FlushOutput() {}
-void AfterWrite(UINT) {}
-void OutputOverflow() { std::abort(); }
-void BeginMemoryMode(const uint8_t*, uint16_t, uint8_t*, uint16_t) {}
-void EndMemoryMode() {}
-uint32_t CrcTableEntry(uint8_t) { return 0; }
-void BuildCrcTable() {}
-void UpdateCrc(const void*, uint32_t) {}

@@ -1,0 +1,76 @@
+// The byte source and the output sink of extraction.
+//
+// The source hands out the current entry's data, read from the package in
+// pieces of at most 2048 bytes that add up to its compressed size exactly;
+// the sink takes decoded output 2048 bytes at a time, runs it through the
+// CRC, writes it and lets the user abort. In memory mode (start-up, while no
+// entry is current) the source is a block in memory and the sink leaves the
+// output in the caller's block.
+#include "unzip/byte_source.h"
+
+#include "app/abort.h"
+#include "app/state.h"
+#include "package/messages.h"
+#include "ui/ui.h"
+#include "unzip/crc.h"
+
+uint16_t RefillInput() {
+  if (state.entry.compressedSize == 0) {
+    state.inputCount = 0;
+    return 0;
+  }
+  uint16_t n = state.entry.compressedSize > CHUNK_SIZE ? CHUNK_SIZE
+                                                      : static_cast<uint16_t>(state.entry.compressedSize);
+  if (_lread(state.packageFile, state.inputBuffer, n) != n) ReportReadError();
+  state.inputCount = n;
+  state.entry.compressedSize -= n;
+  state.inputPtr = state.inputBuffer;
+  // The caller takes the first byte at once.
+  state.inputCount--;
+  return n;
+}
+
+void FlushOutput() {
+  if (state.memoryOutput) {
+    // The output stays where it is; outputPtr runs on through the block.
+    state.outputCount = 0;
+    return;
+  }
+  UpdateCrc(state.outputBuffer, state.outputCount);
+  AfterWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
+  state.outputPtr = state.outputBuffer;
+  state.outputCount = 0;
+}
+
+void AfterWrite(UINT written) {
+  if (written == static_cast<UINT>(HFILE_ERROR) || written != state.outputCount) {
+    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
+    ReportFatal(state.formatBuffer);
+  }
+  if (PollForAbort()) Abort(ABORT_FAILED);
+}
+
+void OutputOverflow() {
+  // Only a block inflated at start-up can run out of room: the settings or
+  // the messages decode to more than they may. The package is damaged.
+  ReportBadPackage();
+}
+
+void BeginMemoryMode(const uint8_t* source, uint16_t sourceSize, uint8_t* destination, uint32_t size) {
+  // No entry is current, so the source ends with these bytes.
+  state.entry.compressedSize = 0;
+  state.inputPtr = const_cast<uint8_t*>(source);
+  state.inputCount = sourceSize;
+  state.outputPtr = destination;
+  state.outputCount = 0;
+  state.outputEnd = destination + size;
+  state.memoryOutput = 1;
+}
+
+void EndMemoryMode() {
+  state.memoryOutput = 0;
+  state.inputPtr = nullptr;
+  state.inputCount = 0;
+  state.outputPtr = nullptr;
+  state.outputEnd = nullptr;
+}
