@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Messages by number. Slots 0, 1, 10, 17, 24, 32 and 33 are never shown.
+// Messages by number. Slots 0, 1, 10 and 24 are never shown.
 enum MessageNumber : int {
   MSG_ABORT_QUESTION = 2,  // "Abort unzip operation?"
   MSG_IN_USE = 3,  // "File %s is in use by the system.  Skipping ..."
@@ -20,6 +20,7 @@ enum MessageNumber : int {
   MSG_ARCHIVER_NAME = 14,  // "Korvex"
   MSG_EXTENSIONS = 15,  // "extensions"
   MSG_RUN_LABEL = 16,  // "When Done Unzipping &Run: "
+  MSG_COMMAND_TOO_LONG = 17,  // "The command line to start %s is too long."
   MSG_ARCHIVER_NOT_FOUND = 18,  // "Korvex not found on your system.\n\n..."
   MSG_CANT_CREATE = 19,  // "Can't create output file: %s"
   MSG_UNSUPPORTED_METHOD = 20,  // "Unsupported compression method"
@@ -33,6 +34,8 @@ enum MessageNumber : int {
   MSG_HELP = 29,  // the help text
   MSG_DAMAGED_ARCHIVE = 30,  // "Zip file is damaged, truncated, or has been changed ..."
   MSG_ABOUT = 31,  // the about text
+  MSG_UNSAFE_NAME = 32,  // "File %s has a name that is not safe to unzip.  Skipping ..."
+  MSG_NAME_TOO_LONG = 33,  // "File %s has a name too long to unzip.  Skipping ..."
   MSG_DIALOG_TEMPLATE = 34,  // the dialog template
 };
 

@@ -29,6 +29,10 @@ int CreateFolders();
 // 1: extract, 0: skip; Cancel aborts the run.
 int ConfirmOverwrite();
 
+// Turns the current entry away with a notice naming it (message with one
+// %s): returns 0 when the user chose OK, aborts the run on Cancel.
+int RefuseEntry(int message);
+
 // The part of a path after its last backslash or slash; a separator in the
 // first position is not considered.
 const char* FileNamePart(const char* path);

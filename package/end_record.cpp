@@ -1,0 +1,19 @@
+// The start-up check that the archive's end record is where the
+// configuration block says: a package cut short, or with bytes changed in
+// front of the end record, is refused before the dialog is shown.
+#include "app/abort.h"
+#include "app/state.h"
+#include "package/config_block.h"
+#include "package/messages.h"
+#include "package/package.h"
+
+void CheckEndRecord() {
+  uint32_t offset = configBlock.endRecordOffset;
+  if (offset == 0) return;
+  uint8_t signature[4];
+  if (static_cast<uint32_t>(_llseek(state.packageFile, static_cast<LONG>(offset), 0)) != offset ||
+      _lread(state.packageFile, signature, 4) != 4 || signature[0] != 'P' || signature[1] != 'K' ||
+      signature[2] != 0x05 || signature[3] != 0x06) {
+    ReportFatal(MessageText(MSG_DAMAGED_ARCHIVE));
+  }
+}

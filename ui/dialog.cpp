@@ -1,0 +1,191 @@
+// The main dialog: what the package is, where to unzip, whether to
+// overwrite without asking, and the command to run afterwards. Its Unzip
+// command performs one unzip run and reports the result.
+#include <cstring>
+
+#include "app/abort.h"
+#include "app/state.h"
+#include "package/messages.h"
+#include "ui/ui.h"
+#include "unzip/unzip.h"
+
+namespace {
+
+// Controls of the dialog template.
+constexpr int ID_PROMPT = 101;
+constexpr int ID_OVERWRITE = 102;
+constexpr int ID_LONG_COMMAND = 103;
+constexpr int ID_HELP = 104;
+constexpr int ID_FOLDER = 106;
+constexpr int ID_STATUS = 109;
+constexpr int ID_RUN_AFTER = 111;
+constexpr int ID_ABOUT = 112;
+constexpr int ID_RUN_ARCHIVER = 113;
+
+constexpr int TEXT_SIZE = 300;
+constexpr int UNZIPPING_SIZE = 290;
+constexpr int FOLDER_LIMIT = 260;
+// The Windows folder leaves room for the "\TEMP" after it.
+constexpr UINT WINDOWS_FOLDER_SIZE = 251;
+// A command this long or shorter fits in the check box's label.
+constexpr size_t LABEL_COMMAND_LIMIT = 10;
+constexpr size_t TEMP_PREFIX_LENGTH = 5;  // "TEMP="
+
+void CentreOnScreen(HWND window) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  // Signed 16-bit arithmetic, halves rounded toward zero.
+  int x = static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2;
+  int y = static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2;
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The folder offered: the settings' own, else TEMP from the environment,
+// else the Windows folder's TEMP.
+void ChooseDefaultFolder(HWND window) {
+  if (state.unzipFolder[0]) {
+    OemToAnsi(state.unzipFolder, state.unzipFolder);
+  } else {
+    const char* variable = MessageText(MSG_TEMP_VARIABLE);
+    for (const char* s = GetDOSEnvironment(); s && *s; s += std::strlen(s) + 1) {
+      // Case matters: "temp=" is another variable.
+      if (std::strncmp(s, variable, TEMP_PREFIX_LENGTH) != 0) continue;
+      const char* value = s + TEMP_PREFIX_LENGTH;
+      // A value too long for the folder is passed over rather than cut
+      // into another folder.
+      if (std::strlen(value) < UNZIP_FOLDER_SIZE) {
+        // The environment is in the OEM character set, the field ANSI.
+        OemToAnsi(value, state.unzipFolder);
+      }
+      break;
+    }
+    if (!state.unzipFolder[0]) {
+      GetWindowsDirectory(state.unzipFolder, WINDOWS_FOLDER_SIZE);
+      std::strcat(state.unzipFolder, MessageText(MSG_TEMP_SUFFIX));
+    }
+  }
+  SetDlgItemText(window, ID_FOLDER, state.unzipFolder);
+}
+
+// The run-after check box: ticked, with the command in its label when it is
+// short and in the line below when it is not; hidden without a command.
+void OfferAfterCommand(HWND window) {
+  if (!state.afterCommand[0]) {
+    ShowWindow(GetDlgItem(window, ID_RUN_AFTER), SW_HIDE);
+    return;
+  }
+  OemToAnsi(state.afterCommand, state.afterCommand);
+  SendDlgItemMessage(window, ID_RUN_AFTER, BM_SETCHECK, 1, 0);
+  std::strcpy(state.runLabel, MessageText(MSG_RUN_LABEL));
+  if (std::strlen(state.afterCommand) <= LABEL_COMMAND_LIMIT) {
+    std::strcat(state.runLabel, state.afterCommand);
+  } else {
+    SetDlgItemText(window, ID_LONG_COMMAND, state.afterCommand);
+  }
+  SetDlgItemText(window, ID_RUN_AFTER, state.runLabel);
+}
+
+void InitDialog(HWND window) {
+  CentreOnScreen(window);
+  SendDlgItemMessage(window, ID_OVERWRITE, BM_SETCHECK, state.overwriteAll, 0);
+  char text[TEXT_SIZE];
+  const char* packageName = FileNamePart(state.selfPath);
+  wnsprintf(text, TEXT_SIZE, MessageText(MSG_PROMPT), packageName);
+  SetDlgItemText(window, ID_PROMPT, text);
+  wnsprintf(text, TEXT_SIZE, "%s [%s]", TITLE, packageName);
+  SetWindowText(window, text);
+  SendDlgItemMessage(window, ID_FOLDER, EM_LIMITTEXT, FOLDER_LIMIT, 0);
+  ChooseDefaultFolder(window);
+  state.dialogWindow = window;
+  OfferAfterCommand(window);
+}
+
+void Unzip(HWND window) {
+  // From the first press on, Enter means Close: a second run is never
+  // started by accident.
+  SendMessage(window, DM_SETDEFID, IDCANCEL, 0);
+  SendDlgItemMessage(window, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  SendDlgItemMessage(window, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  EnableWindow(GetDlgItem(window, IDOK), FALSE);
+
+  state.overwriteAll = SendDlgItemMessage(window, ID_OVERWRITE, BM_GETCHECK, 0, 0) ? 1 : 0;
+  GetDlgItemText(window, ID_FOLDER, state.unzipFolder, UNZIP_FOLDER_SIZE - 1);
+  AnsiToOem(state.unzipFolder, state.unzipFolder);
+
+  if (!state.unzipFolder[0]) {
+    MessageBox(window, MessageText(MSG_NO_FOLDER), TITLE, MB_OK | MB_ICONSTOP);
+  } else {
+    SetDlgItemText(window, ID_STATUS, "");
+    state.extractedCount = 0;
+    uint16_t code = UnzipAll();
+    SetDlgItemText(window, ID_STATUS, "");
+    if (code != 0) {
+      SetDlgItemText(window, ID_STATUS, MessageText(MSG_UNZIP_ABORTED));
+      EndDialog(window, 1);
+    } else {
+      char text[TEXT_SIZE];
+      wnsprintf(text, TEXT_SIZE, MessageText(MSG_FILES_UNZIPPED), state.extractedCount);
+      SetDlgItemText(window, ID_STATUS, text);
+      MessageBox(state.dialogWindow, text, TITLE, MB_OK);
+      if (SendDlgItemMessage(window, ID_RUN_AFTER, BM_GETCHECK, 0, 0)) {
+        if (ChangeToFolder(state.unzipFolder) == 0) {
+          if (state.afterCommand[0]) RunCommand(state.afterCommand);
+          EndDialog(window, 1);
+        } else {
+          MessageBox(state.dialogWindow, MessageText(MSG_CHDIR_ERROR), TITLE, MB_OK);
+        }
+      }
+    }
+  }
+  EnableWindow(GetDlgItem(window, IDOK), TRUE);
+}
+
+}  // namespace
+
+BOOL MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    InitDialog(window);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      Unzip(window);
+      break;
+    case IDCANCEL:
+      EndDialog(window, 1);
+      return TRUE;
+    case ID_HELP:
+      ShowHelp();
+      break;
+    case ID_ABOUT:
+      MessageBox(window, MessageText(MSG_ABOUT), TITLE, MB_OK);
+      break;
+    case ID_RUN_ARCHIVER:
+      if (RunArchiver()) EndDialog(window, 1);
+      break;
+  }
+  return FALSE;
+}
+
+void FormatUnzipping(char* buffer, int size) {
+  wnsprintf(buffer, size, MessageText(MSG_UNZIPPING), FileNamePart(state.entryPathAnsi));
+}
+
+void ShowUnzipping() {
+  char text[UNZIPPING_SIZE];
+  FormatUnzipping(text, UNZIPPING_SIZE);
+  SetDlgItemText(state.dialogWindow, ID_STATUS, text);
+  // Repainted when the next drain dispatches the paint.
+  InvalidateRect(GetDlgItem(state.dialogWindow, ID_STATUS), nullptr, FALSE);
+}
+
+int ChangeToFolder(char* folder) {
+  size_t length = std::strlen(folder);
+  bool trimmed = length > 0 && folder[length - 1] == '\\';
+  if (trimmed) folder[length - 1] = '\0';
+  DosSelectDisk((folder[0] & 0xDF) - 'A');
+  int result = DosChangeDir(folder) != 0 ? 3 : 0;
+  if (trimmed) folder[length - 1] = '\\';
+  return result;
+}

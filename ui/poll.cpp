@@ -1,0 +1,48 @@
+// The message drain of an unzip run. The run holds the program's only
+// thread, so after every write the queue is emptied here: painting and
+// other harmless messages go on to their windows, the mouse keeps the
+// hourglass, and a click or key press aimed at the dialog asks whether to
+// abort instead of reaching its control.
+#include "app/abort.h"
+#include "app/state.h"
+#include "package/messages.h"
+#include "ui/ui.h"
+
+namespace {
+
+// Bit 31 of a character message's lParam: the key's transition state.
+constexpr uint32_t TRANSITION_BIT = 0x80000000u;
+
+}  // namespace
+
+BOOL PollForAbort() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    switch (msg.message) {
+      case WM_SETCURSOR:
+      case WM_NCMOUSEMOVE:
+      case WM_MOUSEMOVE:
+        SetCursor(state.waitCursor);
+        continue;
+      case WM_CHAR:
+        if (!(static_cast<uint32_t>(msg.lParam) & TRANSITION_BIT)) continue;
+        [[fallthrough]];
+      case WM_VKEYTOITEM:
+      case WM_NCLBUTTONDOWN:
+      case WM_NCLBUTTONDBLCLK:
+      case WM_KEYDOWN:
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        if (msg.hwnd == state.dialogWindow || GetParent(msg.hwnd) == state.dialogWindow) {
+          // Whatever else is queued waits for the next drain.
+          return MessageBox(state.dialogWindow, MessageText(MSG_ABORT_QUESTION), TITLE,
+                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        }
+        continue;
+      default:
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+  }
+  return FALSE;
+}

@@ -1,0 +1,90 @@
+// Extraction of one entry: create its file, move its data through the
+// transfer buffers (stored data copied, deflated data decoded), stamp the
+// file with the entry's date and time, close it and compare the CRC-32.
+#include "app/abort.h"
+#include "app/state.h"
+#include "inflate/inflate.h"
+#include "package/messages.h"
+#include "ui/ui.h"
+#include "unzip/byte_source.h"
+#include "unzip/crc.h"
+#include "unzip/unzip.h"
+
+#include <cstring>
+
+namespace {
+
+// Stored data goes from the input buffer to the output buffer in runs as
+// long as both allow; reads and writes happen exactly when a byte-by-byte
+// copy would make them.
+void CopyStored() {
+  while (uint16_t available = InputAvailable()) {
+    uint16_t room = static_cast<uint16_t>(CHUNK_SIZE - state.outputCount);
+    uint16_t n = available < room ? available : room;
+    std::memcpy(state.outputPtr, state.inputPtr, n);
+    state.inputPtr += n;
+    state.inputCount = static_cast<uint16_t>(state.inputCount - n);
+    state.outputPtr += n;
+    state.outputCount = static_cast<uint16_t>(state.outputCount + n);
+    if (state.outputCount == CHUNK_SIZE) FlushOutput();
+  }
+}
+
+}  // namespace
+
+void ExtractEntry() {
+  state.inputCount = 0;
+  state.outputCount = 0;
+  state.outputPtr = state.outputBuffer;
+  state.outputEnd = state.outputBuffer + CHUNK_SIZE;
+  state.crc = 0xFFFFFFFF;
+  CreateOutputFile();
+
+  if (state.entry.compressedSize != 0) {
+    switch (state.entry.method) {
+      case METHOD_STORED:
+        ShowUnzipping();
+        CopyStored();
+        break;
+      case METHOD_DEFLATED:
+        ShowUnzipping();
+        // Damage the decoder gives up on shows as a CRC mismatch below.
+        DecodeStream();
+        break;
+      default:
+        // The file stays, empty; the recovery closes it.
+        ReportFatal(MessageText(MSG_UNSUPPORTED_METHOD));
+    }
+  }
+  state.extractedCount++;
+
+  if (state.outputCount > 0) {
+    UpdateCrc(state.outputBuffer, state.outputCount);
+    AfterWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
+  }
+  SetOutputFileTime();
+  _lclose(state.outputFile);
+  state.outputFile = 0;
+
+  state.crc = ~state.crc;
+  if (state.crc != state.entry.crc32) {
+    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
+              state.entry.crc32);
+    ReportFatal(state.formatBuffer);
+  }
+}
+
+void CreateOutputFile() {
+  OemToAnsi(state.entryPath, state.entryPathAnsi);
+  HFILE file = _lcreat(state.entryPathAnsi, 0);
+  if (file == HFILE_ERROR) {
+    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_CREATE), state.entryPathAnsi);
+    ReportFatal(state.formatBuffer);
+  }
+  state.outputFile = file;
+}
+
+void SetOutputFileTime() {
+  // Whether the time could be set does not matter to the run.
+  DosSetFileTime(state.outputFile, state.entry.modTime, state.entry.modDate);
+}

@@ -1,0 +1,120 @@
+// Preparing an entry's target: the full path under the unzip folder, the
+// check against loaded programs, the folders on the way, and the question
+// before an existing file is replaced.
+//
+// An entry is never written outside the unzip folder: a name with a ".."
+// part, or one that (after the one leading separator dropped) still names
+// a root or a drive, is turned away with a notice, as is a target longer
+// than the file calls take. Names are never cut short to fit.
+#include <cstring>
+
+#include "app/abort.h"
+#include "app/state.h"
+#include "package/messages.h"
+#include "unzip/unzip.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Whether the name stays inside the folder it is appended to.
+bool StaysInside(const char* name) {
+  if (IsSeparator(name[0]) || (name[0] && name[1] == ':')) return false;
+  for (const char* part = name; *part;) {
+    size_t length = std::strcspn(part, "\\/");
+    if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+    part += length;
+    if (*part) part++;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RefuseEntry(int message) {
+  char name[ENTRY_PATH_SIZE];
+  OemToAnsi(state.entryPath, name);
+  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(message), name);
+  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) != IDOK) Abort(ABORT_CANCELLED);
+  return 0;
+}
+
+const char* FileNamePart(const char* path) {
+  const char* part = path;
+  for (const char* p = path + (path[0] ? 1 : 0); *p; p++) {
+    if (IsSeparator(*p)) part = p + 1;
+  }
+  return part;
+}
+
+char* FileNamePart(char* path) { return const_cast<char*>(FileNamePart(static_cast<const char*>(path))); }
+
+int BuildTargetPath() {
+  const char* name = state.entryPath;
+  char target[UNZIP_FOLDER_SIZE + ENTRY_PATH_SIZE] = "";
+  if (state.unzipFolder[0]) {
+    std::strcpy(target, state.unzipFolder);
+    if (!IsSeparator(target[std::strlen(target) - 1])) std::strcat(target, "\\");
+    if (IsSeparator(name[0])) name++;
+  }
+  if (!StaysInside(name)) return RefuseEntry(MSG_UNSAFE_NAME);
+  std::strcat(target, name);
+  if (std::strlen(target) > static_cast<size_t>(MAX_TARGET_PATH)) return RefuseEntry(MSG_NAME_TOO_LONG);
+
+  std::strcpy(state.entryPath, target);
+  for (char* p = state.entryPath; *p; p++) {
+    if (*p == '/') *p = '\\';
+  }
+  return 1;
+}
+
+int CheckInUse(const char* path) {
+  char moduleName[MAX_TARGET_PATH + 1] = "";
+  HMODULE module = GetModuleHandle(path);
+  if (module) GetModuleFileName(module, moduleName, sizeof moduleName);
+  if (lstrcmpi(path, moduleName) != 0) return 0;
+  // The path is shown as the walk holds it, in the OEM character set.
+  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_IN_USE), path);
+  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) == IDOK) return 1;
+  Abort(ABORT_CANCELLED);
+}
+
+int CreateFolders() {
+  char work[ENTRY_PATH_SIZE];
+  std::strcpy(work, state.entryPath);
+  // The root itself is never tested or made.
+  char* scan = IsSeparator(work[0]) ? work + 1 : work;
+  char* end = FileNamePart(work);
+  // Levels from the outermost inwards, so each is made before the next.
+  while (scan < end) {
+    char* separator = scan + std::strcspn(scan, "\\/");
+    *separator = '\0';
+    DOSFINDDATA found;
+    bool bareDrive = std::strlen(work) == 2 && work[1] == ':';
+    if (DosFindFirst(work, DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY, &found) != 0 && !bareDrive &&
+        DosMakeDir(work) != 0) {
+      OemToAnsi(work, work);
+      wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_MAKE_FOLDER), work);
+      ReportFatal(state.formatBuffer);
+    }
+    *separator = '\\';
+    scan = separator + 1;
+  }
+  return 1;
+}
+
+int ConfirmOverwrite() {
+  if (state.overwriteAll) return 1;
+  DOSFINDDATA found;
+  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN, &found) != 0) return 1;
+  OemToAnsi(state.entryPath, state.entryPathAnsi);
+  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_OVERWRITE), state.entryPathAnsi);
+  switch (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_YESNOCANCEL)) {
+    case IDYES:
+      return 1;
+    case IDNO:
+      return 0;
+    default:
+      Abort(ABORT_CANCELLED);
+  }
+}
