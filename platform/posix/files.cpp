@@ -1,0 +1,421 @@
+// The file calls: a table of open files behind small handles.
+//
+// A handle is never 0 and never a raw descriptor: handles count from 5, as
+// DOS's did after its five standard devices, and index a table of our own
+// (descriptor 0 may be an ordinary file when standard input is closed).
+//
+// The extractor reads its package in pieces of at most 2048 bytes and writes
+// each output file 2048 bytes per _lwrite. A system call per piece costs more
+// than the whole extraction may, so each regular file carries a buffer of
+// BUFFER_SIZE bytes, allocated with its table slot and reused by the next
+// file in that slot:
+//
+// - A file opened with _lopen for reading reads ahead: _lread is served from
+//   the buffer and _llseek within it costs no system call. Reads give
+//   exactly what unbuffered reads would, short at the end of the file.
+//
+// - A file made with _lcreat writes behind. A full disk must still be
+//   reported by the very _lwrite whose data does not fit, never discovered
+//   later at close, so data enters the buffer only once disk space for it is
+//   reserved (fallocate with FALLOC_FL_KEEP_SIZE, a buffer's worth at a
+//   time). When a reservation is refused, or the file system cannot reserve,
+//   or a file size limit is in force, the file falls back to one write(2)
+//   per _lwrite, which then gives the exact short count or error itself. At
+//   close, space reserved past the final size is given back with ftruncate.
+//
+// Regular files are read and written with pread/pwrite at a position kept
+// here; devices and pipes opened with _lopen go straight to read/write.
+//
+// Share modes (OF_SHARE_DENY_WRITE ...) are accepted and not enforced: POSIX
+// has no locks that other programs are bound to obey.
+#include "platform/posix/files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/posix/host.h"
+#include "platform/winapi.h"
+
+namespace {
+
+constexpr size_t BUFFER_SIZE = 64 * 1024;
+constexpr HFILE FIRST_HANDLE = 5;
+// read(2) moves at most this much at once; larger requests come back short
+// in the same way.
+constexpr size_t MAX_TRANSFER = 0x7FFFF000;
+
+enum class Kind {
+  Read,  // _lopen for reading: read-ahead
+  Create,  // _lcreat: write-behind
+  Update,  // _lopen for writing: unbuffered
+};
+
+struct OpenFile {
+  bool open = false;
+  int fd = -1;
+  Kind kind = Kind::Read;
+  // A device or pipe: no position of our own, plain read/write/lseek.
+  bool stream = false;
+  // Whether the buffer is in use for this file (see the file comment).
+  bool buffered = false;
+  char* buffer = nullptr;  // BUFFER_SIZE bytes, or none
+  off_t position = 0;  // where the program's next read or write goes
+  // Read-ahead: the buffer holds the file's bytes [bufferStart, +bufferLength).
+  // Write-behind: it holds bytes not yet written that belong there; then
+  // bufferStart + bufferLength == position whenever bufferLength > 0.
+  off_t bufferStart = 0;
+  size_t bufferLength = 0;
+  off_t size = 0;  // Create: the file's size, buffered bytes included
+  off_t reservedEnd = 0;  // Create: disk space reserved up to here
+};
+
+std::vector<OpenFile>& Table() {
+  static std::vector<OpenFile> table;
+  return table;
+}
+
+OpenFile* Lookup(HFILE file) {
+  std::vector<OpenFile>& table = Table();
+  if (file < FIRST_HANDLE || static_cast<size_t>(file - FIRST_HANDLE) >= table.size()) return nullptr;
+  OpenFile& f = table[static_cast<size_t>(file - FIRST_HANDLE)];
+  return f.open ? &f : nullptr;
+}
+
+// A free slot (with its buffer, if the slot ever had one) for a new file.
+HFILE NewHandle(int fd, Kind kind, bool stream) {
+  std::vector<OpenFile>& table = Table();
+  size_t slot = 0;
+  while (slot < table.size() && table[slot].open) slot++;
+  if (slot == table.size()) table.emplace_back();
+  if (slot > static_cast<size_t>(INT_MAX - FIRST_HANDLE)) return HFILE_ERROR;
+  OpenFile& f = table[slot];
+  char* buffer = f.buffer;
+  f = OpenFile();
+  f.buffer = buffer;
+  f.open = true;
+  f.fd = fd;
+  f.kind = kind;
+  f.stream = stream;
+  if (!stream && kind != Kind::Update) {
+    if (!f.buffer) f.buffer = static_cast<char*>(std::malloc(BUFFER_SIZE));
+    // Without a buffer the file still works, one system call per request.
+    f.buffered = f.buffer != nullptr;
+  }
+  return FIRST_HANDLE + static_cast<HFILE>(slot);
+}
+
+ssize_t PreadOnce(int fd, void* buffer, size_t count, off_t offset) {
+  ssize_t n;
+  do {
+    n = pread(fd, buffer, count, offset);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+// Writes like one write(2): stops at the first refusal and gives what was
+// written, or -1 when nothing was.
+ssize_t WriteOnce(OpenFile& f, const char* data, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = f.stream ? write(f.fd, data + done, count - done)
+                         : pwrite(f.fd, data + done, count - done, f.position + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (done == 0 && count > 0) return -1;
+  return static_cast<ssize_t>(done);
+}
+
+// Writes out the write-behind buffer. Its data was accepted by earlier
+// _lwrite calls on reserved space, so a failure here is a real I/O error.
+bool FlushWrites(OpenFile& f) {
+  if (f.kind != Kind::Create || f.bufferLength == 0) return true;
+  size_t done = 0;
+  while (done < f.bufferLength) {
+    ssize_t n = pwrite(f.fd, f.buffer + done, f.bufferLength - done, f.bufferStart + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool complete = done == f.bufferLength;
+  f.bufferLength = 0;
+  return complete;
+}
+
+UINT ReadStream(OpenFile& f, char* buffer, size_t count) {
+  ssize_t n;
+  do {
+    n = read(f.fd, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(n);
+}
+
+UINT ReadUnbuffered(OpenFile& f, char* buffer, size_t count) {
+  ssize_t n = PreadOnce(f.fd, buffer, count, f.position);
+  if (n < 0) return static_cast<UINT>(HFILE_ERROR);
+  f.position += n;
+  return static_cast<UINT>(n);
+}
+
+UINT ReadAhead(OpenFile& f, char* buffer, size_t count) {
+  size_t total = 0;
+  while (total < count) {
+    off_t bufferEnd = f.bufferStart + static_cast<off_t>(f.bufferLength);
+    if (f.position >= f.bufferStart && f.position < bufferEnd) {
+      size_t n = static_cast<size_t>(bufferEnd - f.position);
+      if (n > count - total) n = count - total;
+      std::memcpy(buffer + total, f.buffer + (f.position - f.bufferStart), n);
+      total += n;
+      f.position += static_cast<off_t>(n);
+      continue;
+    }
+    size_t wanted = count - total;
+    // A request as large as the buffer gains nothing from passing through it.
+    if (wanted >= BUFFER_SIZE) {
+      ssize_t n = PreadOnce(f.fd, buffer + total, wanted, f.position);
+      if (n < 0) return total > 0 ? static_cast<UINT>(total) : static_cast<UINT>(HFILE_ERROR);
+      if (n == 0) break;
+      total += static_cast<size_t>(n);
+      f.position += n;
+      continue;
+    }
+    ssize_t n = PreadOnce(f.fd, f.buffer, BUFFER_SIZE, f.position);
+    if (n < 0) return total > 0 ? static_cast<UINT>(total) : static_cast<UINT>(HFILE_ERROR);
+    if (n == 0) break;
+    f.bufferStart = f.position;
+    f.bufferLength = static_cast<size_t>(n);
+  }
+  return static_cast<UINT>(total);
+}
+
+UINT WriteUnbuffered(OpenFile& f, const char* data, size_t count) {
+  ssize_t n = WriteOnce(f, data, count);
+  if (n < 0) return static_cast<UINT>(HFILE_ERROR);
+  if (!f.stream) {
+    f.position += n;
+    if (f.position > f.size) f.size = f.position;
+  }
+  return static_cast<UINT>(n);
+}
+
+// Reserves disk space for [from, end), a buffer's worth at least. False when
+// the file system refuses or cannot reserve.
+bool Reserve(OpenFile& f, off_t end) {
+  if (end <= f.reservedEnd) return true;
+  off_t from = f.reservedEnd > f.position ? f.reservedEnd : f.position;
+  off_t length = end - from;
+  if (length < static_cast<off_t>(BUFFER_SIZE)) length = static_cast<off_t>(BUFFER_SIZE);
+  int result;
+  do {
+    result = fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, length);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return false;
+  f.reservedEnd = from + length;
+  return true;
+}
+
+UINT WriteBehind(OpenFile& f, const char* data, size_t count) {
+  if (!Reserve(f, f.position + static_cast<off_t>(count))) {
+    // No room for a buffer's worth, or nothing can be reserved here: from
+    // now on each _lwrite meets the disk itself, so the one that does not
+    // fit is the one told.
+    if (!FlushWrites(f)) return static_cast<UINT>(HFILE_ERROR);
+    f.buffered = false;
+    return WriteUnbuffered(f, data, count);
+  }
+  size_t total = 0;
+  while (total < count) {
+    if (f.bufferLength == 0) f.bufferStart = f.position;
+    size_t n = BUFFER_SIZE - f.bufferLength;
+    if (n > count - total) n = count - total;
+    std::memcpy(f.buffer + f.bufferLength, data + total, n);
+    f.bufferLength += n;
+    total += n;
+    f.position += static_cast<off_t>(n);
+    if (f.position > f.size) f.size = f.position;
+    if (f.bufferLength == BUFFER_SIZE && !FlushWrites(f)) return static_cast<UINT>(HFILE_ERROR);
+  }
+  return static_cast<UINT>(total);
+}
+
+// The reserved space past the final size goes back to the file system.
+bool ReleaseReservation(OpenFile& f) {
+  if (f.kind != Kind::Create || f.reservedEnd <= f.size) return true;
+  f.reservedEnd = 0;
+  return ftruncate(f.fd, f.size) == 0;
+}
+
+bool CloseFile(OpenFile& f) {
+  bool ok = FlushWrites(f);
+  if (!ReleaseReservation(f)) ok = false;
+  // close(2) may report a deferred write error; EINTR still closes on Linux.
+  if (close(f.fd) != 0 && errno != EINTR) ok = false;
+  f.open = false;
+  f.fd = -1;
+  return ok;
+}
+
+bool FileSizeLimited() {
+  struct rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+// Past a file size limit write(2) should fail with EFBIG rather than the
+// signal ending the program.
+void IgnoreFileSizeSignal() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
+}  // namespace
+
+HFILE _lopen(LPCSTR path, int mode) {
+  if (!path) return HFILE_ERROR;
+  int access = mode & 0x0003;
+  int flags;
+  if (access == OF_READ) {
+    flags = O_RDONLY;
+  } else if (access == OF_WRITE) {
+    flags = O_WRONLY;
+  } else if (access == OF_READWRITE) {
+    flags = O_RDWR;
+  } else {
+    return HFILE_ERROR;
+  }
+  std::string native = host::NativePathFromAnsi(path);
+  // O_NONBLOCK keeps a pipe without a writer from holding the open forever.
+  int fd = open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return HFILE_ERROR;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return HFILE_ERROR;
+  }
+  bool stream = !S_ISREG(st.st_mode);
+  if (stream) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  HFILE handle = NewHandle(fd, access == OF_READ ? Kind::Read : Kind::Update, stream);
+  if (handle == HFILE_ERROR) close(fd);
+  return handle;
+}
+
+HFILE _lcreat(LPCSTR path, int attribute) {
+  if (!path) return HFILE_ERROR;
+  IgnoreFileSizeSignal();
+  std::string native = host::NativePathFromAnsi(path);
+  // Only a regular file may be created or emptied: a device, folder, pipe or
+  // symbolic link at the target is refused before anything is opened, and
+  // again after (the target may change in between). O_NOFOLLOW refuses a
+  // link, O_NONBLOCK a pipe that would wait for a reader.
+  struct stat st;
+  if (lstat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return HFILE_ERROR;
+  mode_t permissions = (attribute & DOS_ATTR_READONLY) ? 0444 : 0666;
+  int fd = open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions);
+  if (fd < 0) return HFILE_ERROR;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return HFILE_ERROR;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  HFILE handle = NewHandle(fd, Kind::Create, false);
+  if (handle == HFILE_ERROR) {
+    close(fd);
+    return HFILE_ERROR;
+  }
+  // Under a file size limit the kernel itself must see each write, so that
+  // the one crossing the limit comes back short.
+  if (FileSizeLimited()) Lookup(handle)->buffered = false;
+  return handle;
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count) {
+  OpenFile* f = Lookup(file);
+  if (!f || (!buffer && count > 0)) return static_cast<UINT>(HFILE_ERROR);
+  size_t wanted = count < MAX_TRANSFER ? count : MAX_TRANSFER;
+  char* out = static_cast<char*>(buffer);
+  if (f->stream) return ReadStream(*f, out, wanted);
+  if (f->kind == Kind::Read && f->buffered) return ReadAhead(*f, out, wanted);
+  if (!FlushWrites(*f)) return static_cast<UINT>(HFILE_ERROR);
+  return ReadUnbuffered(*f, out, wanted);
+}
+
+// As DOS does, a write of 0 bytes sets the file's size to the current
+// position.
+UINT _lwrite(HFILE file, const void* buffer, UINT count) {
+  OpenFile* f = Lookup(file);
+  if (!f || f->kind == Kind::Read || (!buffer && count > 0)) return static_cast<UINT>(HFILE_ERROR);
+  if (count == 0) {
+    if (f->stream) return 0;
+    if (!FlushWrites(*f) || ftruncate(f->fd, f->position) != 0) return static_cast<UINT>(HFILE_ERROR);
+    f->size = f->position;
+    return 0;
+  }
+  size_t wanted = count < MAX_TRANSFER ? count : MAX_TRANSFER;
+  const char* data = static_cast<const char*>(buffer);
+  if (f->kind == Kind::Create && f->buffered) return WriteBehind(*f, data, wanted);
+  return WriteUnbuffered(*f, data, wanted);
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin) {
+  OpenFile* f = Lookup(file);
+  if (!f || origin < 0 || origin > 2) return HFILE_ERROR;
+  if (f->stream) {
+    static const int WHENCE[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    off_t result = lseek(f->fd, offset, WHENCE[origin]);
+    if (result < 0 || result > LONG_MAX) return HFILE_ERROR;
+    return static_cast<LONG>(result);
+  }
+  if (!FlushWrites(*f)) return HFILE_ERROR;
+  off_t base = 0;
+  if (origin == 1) {
+    base = f->position;
+  } else if (origin == 2) {
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return HFILE_ERROR;
+    base = st.st_size;
+  }
+  off_t target = base + offset;
+  // Positions are 32-bit signed for the program; one it could not hold, or
+  // one before the start of the file, is refused and changes nothing.
+  if (target < 0 || target > LONG_MAX) return HFILE_ERROR;
+  f->position = target;
+  return static_cast<LONG>(target);
+}
+
+HFILE _lclose(HFILE file) {
+  OpenFile* f = Lookup(file);
+  if (!f) return HFILE_ERROR;
+  return CloseFile(*f) ? 0 : HFILE_ERROR;
+}
+
+namespace host {
+
+int FlushedDescriptor(HFILE file) {
+  OpenFile* f = Lookup(file);
+  if (!f || !FlushWrites(*f)) return -1;
+  return f->fd;
+}
+
+void CloseAllFiles() {
+  for (OpenFile& f : Table()) {
+    if (f.open) CloseFile(f);
+  }
+}
+
+}  // namespace host

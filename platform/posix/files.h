@@ -1,0 +1,13 @@
+// What the file table offers the rest of the base host (not the program).
+#pragma once
+
+#include "platform/winapi.h"
+
+namespace host {
+
+// Writes out what the file's write-behind buffer holds and gives its
+// descriptor, for calls that act on the open file itself; -1 for a handle
+// that is not open or whose buffered data could not be written.
+int FlushedDescriptor(HFILE file);
+
+}  // namespace host

@@ -1,0 +1,146 @@
+// Local and global memory on the C heap.
+//
+// A local block is fixed: its handle is its address. A global block has a
+// handle of its own (the address of a small header in front of the data),
+// so that GlobalHandle can find it again from the address GlobalLock gave.
+// Every live block is remembered, which lets a stray or repeated free fail
+// instead of corrupting the heap, and lets tests count what is left.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include "platform/test_hooks.h"
+#include "platform/winapi.h"
+
+namespace {
+
+// In front of a global block's data; its size keeps the data aligned for
+// any type.
+struct alignas(alignof(std::max_align_t)) GlobalHeader {
+  int lockCount;
+};
+
+std::unordered_set<void*>& LiveLocal() {
+  static std::unordered_set<void*> blocks;
+  return blocks;
+}
+
+std::unordered_set<void*>& LiveGlobal() {
+  static std::unordered_set<void*> blocks;
+  return blocks;
+}
+
+// The failure-injection hook: allocations to let through, then to refuse.
+int skipBeforeFailing = -1;
+int failuresLeft = 0;
+int allocationsCounted = 0;
+
+bool AllocationRefused() {
+  allocationsCounted++;
+  if (skipBeforeFailing < 0) return false;
+  if (skipBeforeFailing > 0) {
+    skipBeforeFailing--;
+    return false;
+  }
+  if (failuresLeft > 0) {
+    failuresLeft--;
+    return true;
+  }
+  skipBeforeFailing = -1;
+  return false;
+}
+
+// malloc(0) may give a null pointer, which would read as a failure.
+void* HeapBlock(size_t bytes, bool zero) {
+  if (bytes == 0) bytes = 1;
+  return zero ? std::calloc(1, bytes) : std::malloc(bytes);
+}
+
+// The set itself allocates; a full heap there means the block is refused.
+bool Remember(std::unordered_set<void*>& set, void* block) {
+  try {
+    set.insert(block);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+HLOCAL LocalAlloc(UINT flags, UINT bytes) {
+  if (AllocationRefused()) return nullptr;
+  void* block = HeapBlock(bytes, (flags & LMEM_ZEROINIT) != 0);
+  if (block && !Remember(LiveLocal(), block)) {
+    std::free(block);
+    block = nullptr;
+  }
+  return block;
+}
+
+HLOCAL LocalFree(HLOCAL block) {
+  if (!block) return nullptr;
+  if (LiveLocal().erase(block) == 0) return block;
+  std::free(block);
+  return nullptr;
+}
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+  if (AllocationRefused()) return nullptr;
+  if (bytes > SIZE_MAX - sizeof(GlobalHeader)) return nullptr;
+  void* block = HeapBlock(sizeof(GlobalHeader) + bytes, (flags & GMEM_ZEROINIT) != 0);
+  if (!block) return nullptr;
+  if (!Remember(LiveGlobal(), block)) {
+    std::free(block);
+    return nullptr;
+  }
+  static_cast<GlobalHeader*>(block)->lockCount = 0;
+  return static_cast<HGLOBAL>(block);
+}
+
+void* GlobalLock(HGLOBAL handle) {
+  if (!handle || LiveGlobal().count(handle) == 0) return nullptr;
+  auto* header = reinterpret_cast<GlobalHeader*>(handle);
+  header->lockCount++;
+  return header + 1;
+}
+
+// Like the platform's: TRUE while the block is still locked.
+BOOL GlobalUnlock(HGLOBAL handle) {
+  if (!handle || LiveGlobal().count(handle) == 0) return FALSE;
+  auto* header = reinterpret_cast<GlobalHeader*>(handle);
+  if (header->lockCount > 0) header->lockCount--;
+  return header->lockCount > 0;
+}
+
+HGLOBAL GlobalHandle(const void* address) {
+  if (!address) return nullptr;
+  // Only the arithmetic on an address we handed out is done: a foreign one
+  // is looked up, never dereferenced.
+  auto candidate = reinterpret_cast<uintptr_t>(address) - sizeof(GlobalHeader);
+  void* header = reinterpret_cast<void*>(candidate);
+  if (LiveGlobal().count(header) == 0) return nullptr;
+  return static_cast<HGLOBAL>(header);
+}
+
+HGLOBAL GlobalFree(HGLOBAL handle) {
+  if (!handle) return nullptr;
+  if (LiveGlobal().erase(handle) == 0) return handle;
+  std::free(handle);
+  return nullptr;
+}
+
+namespace platform_test {
+
+void FailAllocations(int skip, int count) {
+  skipBeforeFailing = skip;
+  failuresLeft = skip < 0 ? 0 : count;
+  allocationsCounted = 0;
+}
+
+int AllocationCount() { return allocationsCounted; }
+
+int LiveBlocks() { return static_cast<int>(LiveLocal().size() + LiveGlobal().size()); }
+
+}  // namespace platform_test

@@ -1,0 +1,164 @@
+// Loaded modules: the program's own file, the libraries mapped into it and
+// the executables of other running programs.
+//
+// GetModuleHandle answers whether a file is one of those. The extractor then
+// asks GetModuleFileName for the module's name and compares it with the path
+// it asked about, without regard to case; a file has many names here (links,
+// "..", the lossy OEM form of a path), so a handle from GetModuleHandle
+// remembers the name it was asked by and reports that one.
+#include "platform/posix/modules.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/posix/host.h"
+#include "platform/test_hooks.h"
+#include "platform/winapi.h"
+
+namespace {
+
+bool ownPathSet = false;
+std::string ownPathOverride;
+bool loadedModulesSet = false;
+std::vector<std::string> loadedModulesOverride;
+
+// The names GetModuleHandle was asked by; a handle is the address of its
+// name here, which no other handle of the platform can share.
+std::deque<std::string>& ModuleNames() {
+  static std::deque<std::string> names;
+  return names;
+}
+
+std::string ReadLink(const char* path) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    ssize_t n = readlink(path, buffer.data(), buffer.size());
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool SameFile(const struct stat& a, const char* path) {
+  struct stat b;
+  return stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The files mapped into this process (its libraries), from /proc/self/maps:
+// "address perms offset dev inode path".
+bool IsMappedLibrary(const struct stat& file) {
+  FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (!maps) return false;
+  bool found = false;
+  char line[4096 + 128];
+  while (!found && std::fgets(line, sizeof line, maps)) {
+    unsigned long long inode = 0;
+    int pathStart = 0;
+    if (std::sscanf(line, "%*s %*s %*s %*s %llu %n", &inode, &pathStart) < 1 || inode != file.st_ino) continue;
+    char* path = line + pathStart;
+    if (*path != '/') continue;
+    path[std::strcspn(path, "\n")] = '\0';
+    found = SameFile(file, path);
+  }
+  std::fclose(maps);
+  return found;
+}
+
+// Scans every process whose executable we may look at. Only a file someone
+// may execute can be one: the scan is skipped for the others, which keeps
+// it off the path of ordinary data files.
+bool IsRunningProgram(const struct stat& file) {
+  if (!S_ISREG(file.st_mode) || (file.st_mode & 0111) == 0) return false;
+  DIR* proc = opendir("/proc");
+  if (!proc) return false;
+  bool found = false;
+  while (!found) {
+    struct dirent* entry = readdir(proc);
+    if (!entry) break;
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    std::string exe = std::string("/proc/") + entry->d_name + "/exe";
+    found = SameFile(file, exe.c_str());
+  }
+  closedir(proc);
+  return found;
+}
+
+bool IsLoaded(const struct stat& file) {
+  const std::string& own = host::OwnModulePath();
+  if (!own.empty() && SameFile(file, own.c_str())) return true;
+  if (loadedModulesSet) {
+    for (const std::string& path : loadedModulesOverride) {
+      if (SameFile(file, path.c_str())) return true;
+    }
+    return false;
+  }
+  return IsMappedLibrary(file) || IsRunningProgram(file);
+}
+
+const std::string* NameOfHandle(HINSTANCE module) {
+  for (const std::string& name : ModuleNames()) {
+    if (reinterpret_cast<const void*>(&name) == static_cast<const void*>(module)) return &name;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+namespace host {
+
+const std::string& OwnModulePath() {
+  if (ownPathSet) return ownPathOverride;
+  static const std::string self = ReadLink("/proc/self/exe");
+  return self;
+}
+
+}  // namespace host
+
+HMODULE GetModuleHandle(LPCSTR path) {
+  if (!path || !*path) return nullptr;
+  struct stat file;
+  if (stat(host::NativePathFromOem(path).c_str(), &file) != 0 || !IsLoaded(file)) return nullptr;
+  std::deque<std::string>& names = ModuleNames();
+  for (std::string& name : names) {
+    if (name == path) return reinterpret_cast<HMODULE>(&name);
+  }
+  names.emplace_back(path);
+  return reinterpret_cast<HMODULE>(&names.back());
+}
+
+// Any other handle, the instance handle among them, is the program's own
+// module.
+int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  const std::string* name = NameOfHandle(module);
+  std::string own;
+  if (!name) {
+    own = host::OemFromUtf8(host::OwnModulePath());
+    name = &own;
+  }
+  size_t n = name->size() < static_cast<size_t>(size - 1) ? name->size() : static_cast<size_t>(size - 1);
+  std::memcpy(buffer, name->data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+namespace platform_test {
+
+void SetOwnModulePath(const std::string& nativePath) {
+  ownPathSet = !nativePath.empty();
+  ownPathOverride = nativePath;
+}
+
+void SetLoadedModules(const std::vector<std::string>& nativePaths) {
+  loadedModulesSet = true;
+  loadedModulesOverride = nativePaths;
+}
+
+}  // namespace platform_test
