@@ -1,0 +1,31 @@
+// A folder as input: its contents become the archive, with names relative
+// to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/pack/zip_format.h"
+
+struct FolderItem {
+  std::string hostPath;  // where to read it
+  std::string utf8Name;  // relative, "/" separators; folders end in "/"
+  std::string storedName;  // the same in code page 437
+  bool isFolder = false;
+  int64_t modified = 0;  // seconds since 1970
+};
+
+// Walks the folder in sorted order, following symbolic links, and checks
+// every name; fails on anything the stub could not take. The file at
+// `skipPath` (the package about to be replaced) is left out. Only empty
+// folders get an entry of their own.
+std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& skipPath);
+
+// Writes the entries at the end of the package, deflated at `level` (0 to
+// 9) unless storing is smaller, and adds their central records.
+void WriteFolderEntries(const std::vector<FolderItem>& items, int level, std::vector<CentralRecord>& records);
+
+// DOS date and time (local time, 2-second steps) of a time, held within
+// what the format can say: 1980-01-01 00:00:00 to 2107-12-31 23:59:58.
+void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time);

@@ -1,0 +1,228 @@
+// korvex-pack: builds a self-extracting package.
+//
+//   korvex-pack [OPTIONS] -o PACKAGE INPUT
+//
+// A package is the korvex-sfx stub as given, then the settings block (raw
+// deflate), then a ZIP archive of INPUT whose offsets are absolute in the
+// package. The stub's configuration block is filled last: the offsets, the
+// option bits, and the stub CRC over everything before the archive.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "package/config_block.h"
+#include "tools/pack/fail.h"
+#include "tools/pack/folder_input.h"
+#include "tools/pack/package_file.h"
+#include "tools/pack/settings_block.h"
+#include "tools/pack/stub_image.h"
+#include "tools/pack/zip_format.h"
+#include "tools/pack/zip_input.h"
+
+namespace {
+
+const char* const USAGE_LINE = "usage: korvex-pack [OPTIONS] -o PACKAGE INPUT  (korvex-pack --help for more)\n";
+
+const char* const HELP_TEXT =
+    "Usage: korvex-pack [OPTIONS] -o PACKAGE INPUT\n"
+    "\n"
+    "Builds a self-extracting package: the korvex-sfx stub, a settings block and\n"
+    "a ZIP archive of INPUT. INPUT is a folder (its contents are packed, names\n"
+    "relative to it) or a ZIP file (wrapped as it is, offsets adjusted).\n"
+    "\n"
+    "Options:\n"
+    "  -o PACKAGE       the package to write; it replaces PACKAGE only when complete\n"
+    "  --folder TEXT    the unzip folder the package offers\n"
+    "  --run COMMAND    the command to run in the unzip folder after unzipping\n"
+    "  --intro TEXT     a message shown before the dialog\n"
+    "  --fifth TEXT     a fifth settings string (sets its option bit)\n"
+    "  --overwrite      \"Overwrite Files Without Prompting\" starts ticked\n"
+    "  --3d             use the 3D-controls look\n"
+    "  --no-crc         store no stub CRC: the package skips its self-check\n"
+    "  --no-end-check   store no end-record offset: the package skips that check\n"
+    "  --stub PATH      the stub (default: the korvex-sfx beside korvex-pack)\n"
+    "  -0 ... -9        deflate level for a folder's files (default 9, -0 stores);\n"
+    "                   a file is stored whenever deflating does not make it smaller\n"
+    "  --help           show this text\n"
+    "\n"
+    "Text is given in UTF-8. Names, the folder, the command and the fifth string\n"
+    "are stored in code page 437, the intro text in code page 1252; anything\n"
+    "without a form there is refused, as are names the package could not write\n"
+    "safely or that are longer than 260 bytes. A ZIP input must not use ZIP64,\n"
+    "encryption, or methods other than stored and deflated.\n"
+    "\n"
+    "Exit status: 0 done, 1 refused or failed (nothing written), 2 bad usage.\n";
+
+struct Options {
+  std::string output;
+  std::string input;
+  std::string stub;
+  Settings settings;
+  uint8_t options = 0;
+  bool withCrc = true;
+  bool withEndCheck = true;
+  int level = 9;
+};
+
+[[noreturn]] void UsageError(const std::string& what) {
+  std::fprintf(stderr, "korvex-pack: %s\n%s", what.c_str(), USAGE_LINE);
+  std::exit(2);
+}
+
+Options ParseArguments(int argc, char** argv) {
+  Options o;
+  bool haveOutput = false;
+  std::vector<std::string> inputs;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help") {
+      std::fputs(HELP_TEXT, stdout);
+      std::exit(0);
+    }
+    // Options with a value take it as the next argument or after "=".
+    std::string name = arg;
+    std::string value;
+    bool haveValue = false;
+    size_t equals = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      haveValue = true;
+    }
+    auto takeValue = [&]() -> std::string {
+      if (haveValue) return value;
+      if (i + 1 >= argc) UsageError(name + " needs a value");
+      return argv[++i];
+    };
+    bool flag = !haveValue;
+    if (name == "-o") {
+      o.output = takeValue();
+      haveOutput = true;
+    } else if (name == "--folder") {
+      o.settings.folder = takeValue();
+    } else if (name == "--run") {
+      o.settings.command = takeValue();
+    } else if (name == "--intro") {
+      o.settings.intro = takeValue();
+    } else if (name == "--fifth") {
+      o.settings.fifth = takeValue();
+      o.settings.haveFifth = true;
+    } else if (name == "--stub") {
+      o.stub = takeValue();
+    } else if (flag && name == "--overwrite") {
+      o.options |= OPT_OVERWRITE;
+    } else if (flag && name == "--3d") {
+      o.options |= OPT_3D_CONTROLS;
+    } else if (flag && name == "--no-crc") {
+      o.withCrc = false;
+    } else if (flag && name == "--no-end-check") {
+      o.withEndCheck = false;
+    } else if (name.size() == 2 && name[1] >= '0' && name[1] <= '9') {
+      o.level = name[1] - '0';
+    } else {
+      UsageError("unknown option " + arg);
+    }
+  }
+  if (!haveOutput || o.output.empty()) UsageError("no package given (-o PACKAGE)");
+  if (inputs.size() != 1) UsageError(inputs.empty() ? "no input given" : "more than one input given");
+  o.input = inputs[0];
+  return o;
+}
+
+// The korvex-sfx in the folder of this program.
+std::string DefaultStub(const char* argv0) {
+  std::string self;
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n > 0) {
+    self.assign(buffer, static_cast<size_t>(n));
+  } else if (std::strchr(argv0, '/')) {
+    self = argv0;
+  } else {
+    Fail("cannot tell where korvex-pack lies to find its korvex-sfx; give --stub PATH");
+  }
+  size_t slash = self.rfind('/');
+  return self.substr(0, slash + 1) + "korvex-sfx";
+}
+
+bool SameFile(const struct stat& a, const std::string& path) {
+  struct stat b;
+  return stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void Pack(const Options& o, const char* argv0) {
+  std::string stubPath = o.stub.empty() ? DefaultStub(argv0) : o.stub;
+  StubImage stub = LoadStub(stubPath);
+  std::string settings = BuildSettingsBlock(o.settings);
+
+  struct stat input;
+  if (stat(o.input.c_str(), &input) != 0) Fail(Printable(o.input) + ": " + SystemReason());
+  bool folderInput = S_ISDIR(input.st_mode);
+  struct stat output;
+  if (stat(o.output.c_str(), &output) == 0) {
+    if (S_ISDIR(output.st_mode)) Fail(Printable(o.output) + ": is a folder");
+    if (!folderInput && SameFile(output, o.input)) Fail(Printable(o.output) + ": is the input; write the package elsewhere");
+    if (SameFile(output, stubPath)) Fail(Printable(o.output) + ": is the stub; write the package elsewhere");
+  }
+
+  std::vector<FolderItem> items;
+  ZipInput zip;
+  if (folderInput) {
+    items = CollectFolder(o.input, o.output);
+  } else {
+    zip = ReadZip(o.input);
+  }
+
+  CreatePackage(o.output);
+  WritePackage(stub.bytes);
+  WritePackage(settings);
+  BlockFields fields;
+  fields.archiveOffset = Offset32(PackageSize());
+  fields.settingsOffset = settings.empty() ? 0 : Offset32(stub.bytes.size());
+  std::vector<CentralRecord> records;
+  if (folderInput) {
+    WriteFolderEntries(items, o.level, records);
+  } else {
+    WriteZipEntries(zip, records);
+  }
+  uint32_t endRecord = WriteCentralDirectory(records, zip.comment);
+  fields.endRecordOffset = o.withEndCheck ? endRecord : 0;
+  fields.options = o.options | (o.settings.haveFifth ? OPT_FIFTH_STRING : 0);
+  fields.withCrc = o.withCrc;
+
+  std::string region = stub.bytes + settings;
+  FillConfigBlock(region, stub.blockOffset, fields);
+  WritePackageAt(0, region);
+  CommitPackage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = ParseArguments(argc, argv);
+  try {
+    Pack(o, argv[0]);
+    return 0;
+  } catch (const PackError& e) {
+    DiscardPackage();
+    std::fprintf(stderr, "korvex-pack: %s\n", e.what());
+  } catch (const std::bad_alloc&) {
+    DiscardPackage();
+    std::fprintf(stderr, "korvex-pack: out of memory\n");
+  }
+  return 1;
+}

@@ -1,0 +1,46 @@
+#include "tools/pack/stub_image.h"
+
+#include <zlib.h>
+
+#include "package/config_block.h"
+#include "tools/pack/fail.h"
+#include "tools/pack/input_file.h"
+
+namespace {
+
+const std::string SIGNATURE("QRT\x01sfx\x02", CONFIG_SIGNATURE_SIZE);
+
+uint32_t Get32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; i--) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+  return v;
+}
+
+void Put32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; i++) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+StubImage LoadStub(const std::string& path) {
+  StubImage stub{ReadWholeFile(path), 0};
+  stub.blockOffset = stub.bytes.find(SIGNATURE);
+  if (stub.blockOffset == std::string::npos || stub.bytes.size() - stub.blockOffset < sizeof(ConfigBlock)) {
+    Fail(Printable(path) + ": not a korvex-sfx stub (it has no configuration block)");
+  }
+  if (Get32(stub.bytes, stub.blockOffset + CONFIG_ARCHIVE_OFFSET_OFFSET) != 0) {
+    Fail(Printable(path) + ": already a package; give the plain korvex-sfx stub");
+  }
+  return stub;
+}
+
+void FillConfigBlock(std::string& region, size_t blockOffset, const BlockFields& fields) {
+  Put32(region, blockOffset + CONFIG_STUB_CRC_OFFSET, 0);
+  Put32(region, blockOffset + CONFIG_ARCHIVE_OFFSET_OFFSET, fields.archiveOffset);
+  Put32(region, blockOffset + CONFIG_SETTINGS_OFFSET_OFFSET, fields.settingsOffset);
+  Put32(region, blockOffset + CONFIG_END_RECORD_OFFSET_OFFSET, fields.endRecordOffset);
+  region[blockOffset + CONFIG_OPTIONS_OFFSET] = static_cast<char>(fields.options);
+  if (!fields.withCrc) return;
+  uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(region.data()), region.size());
+  Put32(region, blockOffset + CONFIG_STUB_CRC_OFFSET, static_cast<uint32_t>(crc));
+}

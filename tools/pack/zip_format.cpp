@@ -1,0 +1,116 @@
+#include "tools/pack/zip_format.h"
+
+#include <zlib.h>
+
+#include "tools/pack/fail.h"
+#include "tools/pack/package_file.h"
+
+uint16_t Get16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+uint32_t Get32(const std::string& s, size_t at) {
+  return Get16(s, at) | static_cast<uint32_t>(Get16(s, at + 2)) << 16;
+}
+
+void Put16(std::string& s, uint16_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>(v >> 8);
+}
+
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(s, static_cast<uint16_t>(v >> 16));
+}
+
+std::string LocalHeaderBytes(const CentralRecord& r, const std::string& localExtra) {
+  std::string s;
+  Put32(s, LOCAL_SIGNATURE);
+  Put16(s, r.versionNeeded);
+  Put16(s, r.flags);
+  Put16(s, r.method);
+  Put16(s, r.modTime);
+  Put16(s, r.modDate);
+  Put32(s, r.crc32);
+  Put32(s, r.compressedSize);
+  Put32(s, r.uncompressedSize);
+  Put16(s, static_cast<uint16_t>(r.name.size()));
+  Put16(s, static_cast<uint16_t>(localExtra.size()));
+  return s + r.name + localExtra;
+}
+
+std::string CentralHeaderBytes(const CentralRecord& r) {
+  std::string s;
+  Put32(s, CENTRAL_SIGNATURE);
+  Put16(s, r.versionMadeBy);
+  Put16(s, r.versionNeeded);
+  Put16(s, r.flags);
+  Put16(s, r.method);
+  Put16(s, r.modTime);
+  Put16(s, r.modDate);
+  Put32(s, r.crc32);
+  Put32(s, r.compressedSize);
+  Put32(s, r.uncompressedSize);
+  Put16(s, static_cast<uint16_t>(r.name.size()));
+  Put16(s, static_cast<uint16_t>(r.extra.size()));
+  Put16(s, static_cast<uint16_t>(r.comment.size()));
+  Put16(s, 0);  // disk number
+  Put16(s, r.internalAttributes);
+  Put32(s, r.externalAttributes);
+  Put32(s, r.localOffset);
+  return s + r.name + r.extra + r.comment;
+}
+
+std::string EndRecordBytes(uint16_t entries, uint32_t centralSize, uint32_t centralOffset,
+                           const std::string& comment) {
+  std::string s;
+  Put32(s, END_SIGNATURE);
+  Put16(s, 0);  // this disk
+  Put16(s, 0);  // the disk of the central directory
+  Put16(s, entries);
+  Put16(s, entries);
+  Put32(s, centralSize);
+  Put32(s, centralOffset);
+  Put16(s, static_cast<uint16_t>(comment.size()));
+  return s + comment;
+}
+
+std::string WithoutExtra(const std::string& extra, uint16_t id) {
+  std::string out;
+  size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    size_t length = Get16(extra, at + 2);
+    if (at + 4 + length > extra.size()) break;
+    if (Get16(extra, at) != id) out.append(extra, at, 4 + length);
+    at += 4 + length;
+  }
+  return out + extra.substr(at);
+}
+
+std::string UnicodePathExtra(const std::string& storedName, const std::string& utf8Name) {
+  bool ascii = true;
+  for (char c : storedName) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+  if (ascii) return "";
+  std::string s;
+  Put16(s, EXTRA_UNICODE_PATH);
+  Put16(s, static_cast<uint16_t>(5 + utf8Name.size()));
+  s += '\x01';
+  Put32(s, static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(storedName.data()), storedName.size())));
+  return s + utf8Name;
+}
+
+uint32_t Offset32(uint64_t offset) {
+  if (offset > MAX_OFFSET) Fail("the package would pass 4 GB, more than a ZIP without ZIP64 can hold");
+  return static_cast<uint32_t>(offset);
+}
+
+uint32_t WriteCentralDirectory(const std::vector<CentralRecord>& records, const std::string& comment) {
+  if (records.size() > MAX_ENTRIES) {
+    Fail(std::to_string(records.size()) + " entries, more than a ZIP without ZIP64 can hold (65535)");
+  }
+  uint32_t centralOffset = Offset32(PackageSize());
+  for (const CentralRecord& r : records) WritePackage(CentralHeaderBytes(r));
+  uint32_t endOffset = Offset32(PackageSize());
+  WritePackage(EndRecordBytes(static_cast<uint16_t>(records.size()), endOffset - centralOffset, centralOffset, comment));
+  return endOffset;
+}

@@ -1,0 +1,79 @@
+// ZIP records as the builder writes them.
+//
+// Every local header carries the entry's real CRC and sizes and no data
+// descriptor follows the data: the stub takes sizes from the local header.
+// Offsets in the central directory and the end record are absolute in the
+// package, so any unzip tool opens the package as it is. There is no ZIP64:
+// the stub knows only 32-bit sizes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t LOCAL_SIGNATURE = 0x04034B50;  // "PK\3\4"
+constexpr uint32_t CENTRAL_SIGNATURE = 0x02014B50;  // "PK\1\2"
+constexpr uint32_t END_SIGNATURE = 0x06054B50;  // "PK\5\6"
+constexpr uint32_t ZIP64_LOCATOR_SIGNATURE = 0x07064B50;  // "PK\6\7"
+constexpr size_t LOCAL_RECORD_SIZE = 30;
+constexpr size_t CENTRAL_RECORD_SIZE = 46;
+constexpr size_t END_RECORD_SIZE = 22;
+constexpr size_t ZIP64_LOCATOR_SIZE = 20;
+
+constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
+constexpr uint16_t FLAG_STRONG_ENCRYPTION = 0x0040;
+constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
+constexpr uint16_t FLAG_UTF8 = 0x0800;
+
+constexpr uint16_t EXTRA_ZIP64 = 0x0001;
+// Info-ZIP's Unicode Path field: version 1, the CRC-32 of the stored name,
+// the name in UTF-8. Unzip tools show that name when the CRC still fits.
+constexpr uint16_t EXTRA_UNICODE_PATH = 0x7075;
+
+// The largest entry count and offset a ZIP without ZIP64 can hold.
+constexpr uint64_t MAX_ENTRIES = 0xFFFF;
+constexpr uint64_t MAX_OFFSET = 0xFFFFFFFF;
+
+// One entry of the central directory, and what its local header repeats.
+struct CentralRecord {
+  uint16_t versionMadeBy = 0;
+  uint16_t versionNeeded = 0;
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint16_t modTime = 0;
+  uint16_t modDate = 0;
+  uint32_t crc32 = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+  std::string name;  // code page 437
+  std::string extra;  // of the central record
+  std::string comment;
+  uint16_t internalAttributes = 0;
+  uint32_t externalAttributes = 0;
+  uint32_t localOffset = 0;
+};
+
+uint16_t Get16(const std::string& s, size_t at);
+uint32_t Get32(const std::string& s, size_t at);
+void Put16(std::string& s, uint16_t v);
+void Put32(std::string& s, uint32_t v);
+
+// The local header of the record, with `localExtra` as its extra field.
+std::string LocalHeaderBytes(const CentralRecord& r, const std::string& localExtra);
+std::string CentralHeaderBytes(const CentralRecord& r);
+std::string EndRecordBytes(uint16_t entries, uint32_t centralSize, uint32_t centralOffset,
+                           const std::string& comment);
+
+// An extra field without the subfields of id `id`. A tail that does not
+// parse as subfields is kept as it is.
+std::string WithoutExtra(const std::string& extra, uint16_t id);
+// The Unicode Path subfield for a stored name, or "" when the name is ASCII.
+std::string UnicodePathExtra(const std::string& storedName, const std::string& utf8Name);
+
+// Narrows a package offset, failing when the package has grown past what a
+// ZIP without ZIP64 can address.
+uint32_t Offset32(uint64_t offset);
+
+// Writes the central directory and the end record at the end of the
+// package; returns the end record's offset.
+uint32_t WriteCentralDirectory(const std::vector<CentralRecord>& records, const std::string& comment);

@@ -1,0 +1,252 @@
+#include "tools/pack/zip_input.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "tools/pack/codepage.h"
+#include "tools/pack/entry_name.h"
+#include "tools/pack/fail.h"
+#include "tools/pack/package_file.h"
+
+namespace {
+
+constexpr size_t MAX_COMMENT = 0xFFFF;
+constexpr size_t PIECE_SIZE = 65536;
+constexpr uint16_t MARK16 = 0xFFFF;  // ZIP64: the real value is elsewhere
+constexpr uint32_t MARK32 = 0xFFFFFFFF;
+
+struct EndRecord {
+  uint64_t offset;
+  uint16_t disk;
+  uint16_t centralDisk;
+  uint16_t entriesHere;
+  uint16_t entries;
+  uint32_t centralSize;
+  uint32_t centralOffset;
+  uint16_t commentLength;
+};
+
+// The end record: the last one whose comment fits the file exactly, or
+// failing that the last one whose comment fits at all (bytes appended
+// after an archive are dropped).
+EndRecord FindEndRecord(const InputFile& file) {
+  size_t tailSize = static_cast<size_t>(std::min<uint64_t>(file.size, END_RECORD_SIZE + MAX_COMMENT));
+  uint64_t tailStart = file.size - tailSize;
+  std::string tail = ReadAt(file, tailStart, tailSize);
+  size_t best = std::string::npos;
+  for (size_t at = tailSize >= END_RECORD_SIZE ? tailSize - END_RECORD_SIZE + 1 : 0; at-- > 0;) {
+    if (Get32(tail, at) != END_SIGNATURE) continue;
+    size_t end = at + END_RECORD_SIZE + Get16(tail, at + 20);
+    if (end == tailSize) {
+      best = at;
+      break;
+    }
+    if (end < tailSize && best == std::string::npos) best = at;
+  }
+  if (best == std::string::npos) Fail(Printable(file.path) + ": not a ZIP file (no end record)");
+  return EndRecord{tailStart + best,      Get16(tail, best + 4),  Get16(tail, best + 6),
+                   Get16(tail, best + 8), Get16(tail, best + 10), Get32(tail, best + 12),
+                   Get32(tail, best + 16), Get16(tail, best + 20)};
+}
+
+[[noreturn]] void FailZip64(const std::string& where) {
+  Fail(where + ": ZIP64, which the stub cannot read (Info-ZIP zip writes none with -fz-)");
+}
+
+bool IsAscii(const std::string& s) {
+  for (char c : s) {
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Hosts whose tools store names in code page 437: MS-DOS (FAT), OS/2
+// (HPFS), Windows NT (NTFS) and VFAT. Other hosts store their own
+// character set; a name from them that reads as UTF-8 is taken as UTF-8,
+// as Info-ZIP's unzip does on such systems.
+bool OemHost(uint16_t versionMadeBy) {
+  uint8_t host = static_cast<uint8_t>(versionMadeBy >> 8);
+  return host == 0 || host == 6 || host == 11 || host == 14;
+}
+
+// The Unicode Path subfield's name, when it belongs to this stored name.
+bool UnicodePathName(const std::string& extra, const std::string& raw, std::string& utf8) {
+  size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    size_t length = Get16(extra, at + 2);
+    if (at + 4 + length > extra.size()) return false;
+    if (Get16(extra, at) == EXTRA_UNICODE_PATH && length >= 5 && extra[at + 4] == 1) {
+      uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+      std::u32string unused;
+      utf8 = extra.substr(at + 9, length - 5);
+      return Get32(extra, at + 5) == crc && DecodeUtf8(utf8, unused);
+    }
+    at += 4 + length;
+  }
+  return false;
+}
+
+// A UTF-8 comment in code page 437; characters it lacks become "?".
+std::string OemComment(const std::string& utf8) {
+  std::u32string text;
+  if (!DecodeUtf8(utf8, text)) return utf8;
+  std::string out;
+  for (char32_t c : text) {
+    std::string one;
+    out += UnicodeToOem(std::u32string(1, c), one) == 0 ? one : "?";
+  }
+  return out;
+}
+
+std::string CheckedExtra(const std::string& extra, const std::string& where) {
+  if (extra.size() > 0xFFFF) Fail(where + ": extra field too long");
+  return extra;
+}
+
+// Reads one central record at `at` of the directory and the local header
+// it points to.
+ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at, int64_t shift, uint64_t centralStart) {
+  std::string corrupt = Printable(file.path) + ": damaged central directory";
+  if (at + CENTRAL_RECORD_SIZE > central.size() || Get32(central, at) != CENTRAL_SIGNATURE) Fail(corrupt);
+  ZipEntry e;
+  CentralRecord& r = e.record;
+  r.versionMadeBy = Get16(central, at + 4);
+  r.versionNeeded = Get16(central, at + 6);
+  r.flags = Get16(central, at + 8);
+  r.method = Get16(central, at + 10);
+  r.modTime = Get16(central, at + 12);
+  r.modDate = Get16(central, at + 14);
+  r.crc32 = Get32(central, at + 16);
+  r.compressedSize = Get32(central, at + 20);
+  r.uncompressedSize = Get32(central, at + 24);
+  size_t nameLength = Get16(central, at + 28);
+  size_t extraLength = Get16(central, at + 30);
+  size_t commentLength = Get16(central, at + 32);
+  uint16_t disk = Get16(central, at + 34);
+  r.internalAttributes = Get16(central, at + 36);
+  r.externalAttributes = Get32(central, at + 38);
+  uint32_t localOffset = Get32(central, at + 42);
+  at += CENTRAL_RECORD_SIZE;
+  if (at + nameLength + extraLength + commentLength > central.size()) Fail(corrupt);
+  std::string raw = central.substr(at, nameLength);
+  std::string extra = central.substr(at + nameLength, extraLength);
+  r.comment = central.substr(at + nameLength + extraLength, commentLength);
+  at += nameLength + extraLength + commentLength;
+
+  // The name: UTF-8 when flagged or when a Unicode Path field or the host
+  // says so, code page 437 otherwise.
+  std::string utf8;
+  std::u32string unused;
+  bool fromUtf8 = false;
+  if (r.flags & FLAG_UTF8) {
+    if (!DecodeUtf8(raw, unused)) Fail(Printable(file.path) + ": entry " + Printable(raw) + ": name flagged UTF-8 is not UTF-8");
+    utf8 = raw;
+    fromUtf8 = true;
+  } else if (UnicodePathName(extra, raw, utf8)) {
+    fromUtf8 = true;
+  } else if (!OemHost(r.versionMadeBy) && !IsAscii(raw) && DecodeUtf8(raw, unused)) {
+    utf8 = raw;
+    fromUtf8 = true;
+  } else {
+    utf8 = OemToUtf8(raw);
+  }
+  std::string where = Printable(file.path) + ": entry " + Printable(utf8);
+
+  if (r.compressedSize == MARK32 || r.uncompressedSize == MARK32 || localOffset == MARK32 || disk == MARK16) {
+    FailZip64(where);
+  }
+  if (disk != 0) Fail(where + ": on another disk of a multi-disk archive");
+  if (r.flags & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION)) Fail(where + ": encrypted, which the stub cannot extract");
+  if (r.method != 0 && r.method != 8) {
+    Fail(where + ": compression method " + std::to_string(r.method) + "; the stub takes only stored (0) and deflated (8)");
+  }
+  if (fromUtf8) {
+    r.name = OemName(utf8, where);
+  } else {
+    CheckStoredName(raw, where);
+    r.name = raw;
+  }
+  char last = r.name.back();
+  if ((last == '/' || last == '\\') && r.compressedSize != 0) Fail(where + ": folder entry that holds data");
+  if (r.method == 0 && r.compressedSize != r.uncompressedSize) Fail(where + ": stored entry whose two sizes differ");
+
+  // ZIP64 fields say nothing once every size is real; Unicode Path fields
+  // are made anew for the converted name.
+  std::string keptExtra = WithoutExtra(extra, EXTRA_ZIP64);
+  std::string unicodePath;
+  if (fromUtf8) {
+    keptExtra = WithoutExtra(keptExtra, EXTRA_UNICODE_PATH);
+    unicodePath = UnicodePathExtra(r.name, utf8);
+    if (r.flags & FLAG_UTF8) r.comment = OemComment(r.comment);
+    r.flags &= static_cast<uint16_t>(~FLAG_UTF8);
+  }
+  r.flags &= static_cast<uint16_t>(~FLAG_DESCRIPTOR);
+  r.extra = CheckedExtra(unicodePath + keptExtra, where);
+
+  int64_t local = static_cast<int64_t>(localOffset) + shift;
+  if (local < 0 || static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE > centralStart) Fail(where + ": local header missing");
+  std::string header = ReadAt(file, static_cast<uint64_t>(local), LOCAL_RECORD_SIZE);
+  if (Get32(header, 0) != LOCAL_SIGNATURE) Fail(where + ": local header missing");
+  if (Get16(header, 6) & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION)) Fail(where + ": encrypted, which the stub cannot extract");
+  uint64_t localNameLength = Get16(header, 26);
+  uint64_t localExtraLength = Get16(header, 28);
+  std::string localExtra = ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength, localExtraLength);
+  localExtra = WithoutExtra(localExtra, EXTRA_ZIP64);
+  if (fromUtf8) localExtra = unicodePath + WithoutExtra(localExtra, EXTRA_UNICODE_PATH);
+  e.localExtra = CheckedExtra(localExtra, where);
+  e.dataOffset = static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength + localExtraLength;
+  if (e.dataOffset + r.compressedSize > centralStart) Fail(where + ": data runs into the central directory");
+  return e;
+}
+
+}  // namespace
+
+ZipInput ReadZip(const std::string& path) {
+  ZipInput zip;
+  zip.file = OpenInput(path);
+  const InputFile& file = zip.file;
+  std::string name = Printable(path);
+  EndRecord end = FindEndRecord(file);
+  if (end.offset >= ZIP64_LOCATOR_SIZE &&
+      Get32(ReadAt(file, end.offset - ZIP64_LOCATOR_SIZE, 4), 0) == ZIP64_LOCATOR_SIGNATURE) {
+    FailZip64(name);
+  }
+  if (end.disk == MARK16 || end.centralDisk == MARK16 || end.entriesHere == MARK16 || end.entries == MARK16 ||
+      end.centralSize == MARK32 || end.centralOffset == MARK32) {
+    FailZip64(name);
+  }
+  if (end.disk != 0 || end.centralDisk != 0 || end.entriesHere != end.entries) {
+    Fail(name + ": part of a multi-disk archive");
+  }
+  if (end.centralSize > end.offset) Fail(name + ": damaged central directory");
+  // Where the directory really is; the difference to where the end record
+  // says it is shifts every offset (an archive with bytes put before it).
+  uint64_t centralStart = end.offset - end.centralSize;
+  int64_t shift = static_cast<int64_t>(centralStart) - static_cast<int64_t>(end.centralOffset);
+  std::string central = ReadAt(file, centralStart, end.centralSize);
+  size_t at = 0;
+  for (uint16_t i = 0; i < end.entries; i++) zip.entries.push_back(ReadEntry(file, central, at, shift, centralStart));
+  if (at + 4 <= central.size() && Get32(central, at) == CENTRAL_SIGNATURE) {
+    Fail(name + ": more entries than its end record counts (ZIP64?)");
+  }
+  zip.comment = ReadAt(file, end.offset + END_RECORD_SIZE, end.commentLength);
+  return zip;
+}
+
+void WriteZipEntries(ZipInput& zip, std::vector<CentralRecord>& records) {
+  for (ZipEntry& e : zip.entries) {
+    e.record.localOffset = Offset32(PackageSize());
+    WritePackage(LocalHeaderBytes(e.record, e.localExtra));
+    uint64_t left = e.record.compressedSize;
+    uint64_t from = e.dataOffset;
+    while (left > 0) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(left, PIECE_SIZE));
+      WritePackage(ReadAt(zip.file, from, n));
+      from += n;
+      left -= n;
+    }
+    records.push_back(e.record);
+  }
+  CloseInput(zip.file);
+}
