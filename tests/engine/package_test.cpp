@@ -1,0 +1,136 @@
+// What start-up takes from the package: the self-check, the settings block
+// and the messages.
+#include <cstring>
+
+#include "app/state.h"
+#include "package/config_block.h"
+#include "package/messages.h"
+#include "package/package.h"
+#include "tests/engine/engine_fixture.h"
+
+using support::ZipEntry;
+
+TEST_F(EngineTest, SelfCheckPassesOnAnIntactRegionOfAnySize) {
+  // Below one read, and well above it, with the signature across a piece
+  // boundary of the large one.
+  for (size_t stubSize : {size_t{100}, size_t{70000}, size_t{0x8000 - 3}, size_t{200000}}) {
+    SCOPED_TRACE(stubSize);
+    TearDown();
+    SetUp();
+    std::string package = MakePackage({{.name = "a", .data = "a"}},
+                                      {.stub = support::RandomBytes(stubSize, 9), .stubCrc = true});
+    ASSERT_NE(configBlock.stubCrc, 0u);
+    EXPECT_TRUE(Start(package));
+    EXPECT_TRUE(platform_test::Boxes().empty());
+  }
+}
+
+TEST_F(EngineTest, SelfCheckZeroesOnlyTheFieldAfterTheFirstSignature) {
+  // A second copy of the signature later in the region keeps its bytes.
+  std::string stub = std::string(100, 'S');
+  std::string package = MakePackage({}, {.stub = stub, .stubCrc = true});
+  std::string bytes = support::ReadFile(package);
+  size_t second = bytes.find(std::string(64, 'T'));
+  ASSERT_NE(second, std::string::npos);
+  bytes.replace(second, 12, std::string("QRT\x01sfx\x02\x01\x02\x03\x04", 12));
+  std::memset(bytes.data() + support::FindConfigBlock(bytes) + 8, 0, 4);
+  uint32_t crc = support::Crc32(bytes.substr(0, configBlock.archiveOffset));
+  std::memcpy(bytes.data() + support::FindConfigBlock(bytes) + 8, &crc, 4);
+  support::WriteFile(package, bytes);
+  configBlock.stubCrc = crc;
+  EXPECT_TRUE(Start(package));
+}
+
+TEST_F(EngineTest, SelfCheckRefusals) {
+  struct Case {
+    const char* what;
+    uint32_t archiveOffset;  // 0: as made
+    bool noSignature;
+  };
+  const Case cases[] = {{"region of zero bytes", 0xFFFFFFFF, false}, {"no signature", 0, true},
+                        {"region shorter than a signature", 5, false}, {"file shorter than the region", 900000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::string package = MakePackage({}, {.configInFile = !c.noSignature});
+    configBlock.stubCrc = 0x12345678;
+    if (c.archiveOffset) configBlock.archiveOffset = c.archiveOffset == 0xFFFFFFFF ? 0 : c.archiveOffset;
+    EXPECT_FALSE(Start(package));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Korvex Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error"});
+  }
+}
+
+TEST_F(EngineTest, ANonZeroCrcIsNotNeededWhenTheCheckIsOff) {
+  std::string package = MakePackage({{.name = "a", .data = "a"}});
+  std::string bytes = support::ReadFile(package);
+  bytes[3] ^= 0xFF;  // damage in the stub region goes unseen
+  support::WriteFile(package, bytes);
+  EXPECT_TRUE(Start(package));
+}
+
+TEST_F(EngineTest, SettingsGiveFolderCommandAndIntro) {
+  ASSERT_TRUE(Start(MakePackage({}, {.settings = {"C:\\INSTALL", "setup.exe /q", "ignored", "Welcome!"}})));
+  EXPECT_STREQ(state.unzipFolder, "C:\\INSTALL");
+  EXPECT_STREQ(state.afterCommand, "setup.exe /q");
+  ASSERT_NE(state.introText, nullptr);
+  EXPECT_STREQ(state.introText, "Welcome!");
+}
+
+TEST_F(EngineTest, SettingsEdgeCases) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> settings;  // empty: no block
+    uint8_t options;
+    bool starts;
+    const char* folder;
+    bool intro;
+  };
+  const std::string longest(261, 'f');
+  const Case cases[] = {
+      {"no block", {}, 0, true, "", false},
+      {"four empty strings", {"", "", "", ""}, 0, true, "", false},
+      {"one-character intro", {"", "", "", "!"}, 0, true, "", true},
+      {"anything after string 4 ignored", {"d", "", "", "", "junk"}, 0, true, "d", false},
+      {"fifth string read past", {"d", "", "", "", "fifth"}, OPT_FIFTH_STRING, true, "d", false},
+      {"longest folder", {longest, "", "", ""}, 0, true, longest.c_str(), false},
+      {"folder too long", {longest + "f", "", "", ""}, 0, false, "", false},
+      {"command too long", {"d", std::string(100, 'c'), "", ""}, 0, false, "", false},
+      {"intro too long", {"d", "", "", std::string(514, 'i')}, 0, false, "", false},
+      {"inflates past its limit", {std::string(1200, 'x')}, 0, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Start(MakePackage({}, {.options = c.options, .settings = c.settings})), c.starts);
+    if (c.starts) {
+      EXPECT_STREQ(state.unzipFolder, c.folder);
+      EXPECT_EQ(state.introText != nullptr, c.intro);
+    } else {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Korvex Self-Extractor header corrupt.  Possible cause:  bad "
+                                                     "disk or file transfer error"});
+    }
+  }
+}
+
+TEST_F(EngineTest, MessagesAreLoadedAndTheTemplateKeptAsStored) {
+  ASSERT_TRUE(Start(MakePackage({})));
+  EXPECT_STREQ(MessageText(MSG_ABORT_QUESTION), "Abort unzip operation?");
+  EXPECT_STREQ(MessageText(MSG_TEMP_SUFFIX), "\\TEMP");
+  EXPECT_STREQ(MessageText(MSG_RUN_LABEL), "When Done Unzipping &Run: ");
+  EXPECT_STREQ(MessageText(MSG_DAMAGED_ARCHIVE),
+               "Zip file is damaged, truncated, or has been changed since it was created.   If you downloaded this "
+               "file, try downloading again.");
+  EXPECT_EQ(std::string(MessageText(MSG_ARCHIVER_NOT_FOUND)).rfind("Korvex not found on your system.\n\n", 0), 0u);
+  // The template: its header as built (style, 12 controls, position and size).
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(MessageText(MSG_DIALOG_TEMPLATE));
+  const uint8_t header[] = {0xC4, 0x00, 0xC8, 0x90, 12, 94, 0, 23, 0, 230, 0, 114, 0};
+  EXPECT_EQ(std::memcmp(t, header, sizeof header), 0);
+  EXPECT_EQ(MESSAGE_TEMPLATE_SIZE, 322);
+  // Nothing behind the template.
+  for (int i = MessageTable[MSG_DIALOG_TEMPLATE] + MESSAGE_TEMPLATE_SIZE; i < MESSAGE_BLOCK_SIZE; i++) {
+    ASSERT_EQ(state.messageBlock[i], 0) << i;
+  }
+}

@@ -1,0 +1,161 @@
+// Target paths, hostile names, and the prompts before an entry is written.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "app/abort.h"
+#include "app/state.h"
+#include "tests/engine/engine_fixture.h"
+#include "unzip/unzip.h"
+
+using support::ZipEntry;
+
+namespace {
+
+// Every file and folder under root, relative to it.
+std::vector<std::string> Tree(const std::string& root) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    names.push_back(std::filesystem::relative(e.path(), root).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, TargetPathsUnderTheFolder) {
+  ASSERT_TRUE(Start(MakePackage({})));
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"C:\\OUT", "a/b/c.txt", "C:\\OUT\\a\\b\\c.txt"},
+      {"C:\\OUT\\", "x", "C:\\OUT\\x"},
+      {"C:\\OUT/", "x", "C:\\OUT\\x"},
+      {"C:\\OUT", "/x.txt", "C:\\OUT\\x.txt"},
+      {"C:", "x.txt", "C:\\x.txt"},
+      {"", "a/b\\c", "a\\b\\c"},
+      {"/tmp/out", "d/e", "\\tmp\\out\\d\\e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
+    std::strcpy(state.unzipFolder, c.folder);
+    std::strcpy(state.entryPath, c.name);
+    EXPECT_EQ(BuildTargetPath(), 1);
+    EXPECT_STREQ(state.entryPath, c.target);
+  }
+  EXPECT_TRUE(platform_test::Boxes().empty());
+}
+
+TEST(FileNamePart, IsTheTextAfterTheLastSeparator) {
+  EXPECT_STREQ(FileNamePart("dir\\file"), "file");
+  EXPECT_STREQ(FileNamePart("file"), "file");
+  EXPECT_STREQ(FileNamePart("a/b\\c"), "c");
+  EXPECT_STREQ(FileNamePart("\\file"), "\\file");
+  EXPECT_STREQ(FileNamePart(""), "");
+}
+
+TEST_F(EngineTest, HostileNamesNeverLandOutsideTheFolder) {
+  const std::string longName(300, 'n');
+  const std::vector<std::pair<std::string, std::string>> hostile = {
+      {"../x", "File ../x has a name that is not safe to unzip.  Skipping ..."},
+      {"a/../../x", "File a/../../x has a name that is not safe to unzip.  Skipping ..."},
+      {"..\\x", "File ..\\x has a name that is not safe to unzip.  Skipping ..."},
+      {"//abs", "File //abs has a name that is not safe to unzip.  Skipping ..."},
+      {"C:x", "File C:x has a name that is not safe to unzip.  Skipping ..."},
+      {"C:\\x", "File C:\\x has a name that is not safe to unzip.  Skipping ..."},
+      {std::string("ok\0../../x", 10), "File ok has a name that is not safe to unzip.  Skipping ..."},
+      {longName, "File " + longName.substr(0, 266) + " has a name too long to unzip.  Skipping ..."},
+  };
+  std::vector<ZipEntry> entries;
+  for (const auto& [name, text] : hostile) {
+    entries.push_back({.name = name, .data = "evil"});
+    entries.push_back({.name = "good", .data = "fine"});
+  }
+  // One leading separator is dropped: "/abs" lands inside.
+  entries.push_back({.name = "/abs", .data = "inside"});
+  std::string inner = dir / "deep/er";
+  support::MakeDirs(inner);
+  ASSERT_TRUE(Start(MakePackage(entries)));
+  EXPECT_EQ(Unzip(inner, /*overwrite=*/true), 0);
+
+  std::vector<std::string> texts = BoxTexts();
+  ASSERT_EQ(texts.size(), hostile.size());
+  for (size_t i = 0; i < hostile.size(); i++) EXPECT_EQ(texts[i], hostile[i].second);
+  for (const platform_test::BoxRecord& box : platform_test::Boxes()) EXPECT_EQ(box.style, UINT{MB_OKCANCEL});
+  EXPECT_EQ(Tree(dir.path()), (std::vector<std::string>{"deep", "deep/er", "deep/er/abs", "deep/er/good", "package.exe"}));
+  EXPECT_EQ(support::ReadFile(inner + "/abs"), "inside");
+  EXPECT_EQ(state.extractedCount, hostile.size() + 1);
+}
+
+TEST_F(EngineTest, CancelAtAHostileNameEndsTheRun) {
+  ASSERT_TRUE(Start(MakePackage({{.name = "first", .data = "1"}, {.name = "../x", .data = "2"},
+                                 {.name = "third", .data = "3"}})));
+  platform_test::AnswerBoxes({IDCANCEL});
+  EXPECT_EQ(Unzip(out), ABORT_CANCELLED);
+  EXPECT_EQ(Tree(out), std::vector<std::string>{"first"});
+}
+
+TEST_F(EngineTest, ATargetOverTheLongestPathIsTurnedAway) {
+  std::string name(200, 'p');
+  std::string folder = dir / std::string(80, 'f');
+  ASSERT_TRUE(Start(MakePackage({{.name = name, .data = "x"}, {.name = "short", .data = "y"}})));
+  EXPECT_EQ(Unzip(folder), 0);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "File " + name + " has a name too long to unzip.  Skipping ...");
+  EXPECT_EQ(Tree(folder), std::vector<std::string>{"short"});
+}
+
+TEST_F(EngineTest, OverwritePromptAnsweredYesNoAndCancel) {
+  support::WriteFile(out + "/one", "old 1");
+  support::WriteFile(out + "/.two", "old 2");  // hidden files are asked about too
+  support::WriteFile(out + "/three", "old 3");
+  std::string package = MakePackage({{.name = "one", .data = "new 1"},
+                                     {.name = ".two", .data = "new 2"},
+                                     {.name = "fresh", .data = "new 4"},
+                                     {.name = "three", .data = "new 3"},
+                                     {.name = "after", .data = "never"}});
+  ASSERT_TRUE(Start(package));
+  platform_test::AnswerBoxes({IDYES, IDNO, IDCANCEL});
+  EXPECT_EQ(Unzip(out), ABORT_CANCELLED);
+  EXPECT_EQ(support::ReadFile(out + "/one"), "new 1");
+  EXPECT_EQ(support::ReadFile(out + "/.two"), "old 2");
+  EXPECT_EQ(support::ReadFile(out + "/fresh"), "new 4");
+  EXPECT_EQ(support::ReadFile(out + "/three"), "old 3");
+  EXPECT_FALSE(support::FileExists(out + "/after"));
+  ASSERT_EQ(platform_test::Boxes().size(), 3u);
+  std::string dosOut = out;
+  std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
+  EXPECT_EQ(platform_test::Boxes()[0].text, "File " + dosOut + "\\one already exists.  Overwrite file?");
+  EXPECT_EQ(platform_test::Boxes()[0].style, UINT{MB_YESNOCANCEL});
+}
+
+TEST_F(EngineTest, OverwriteAllAsksNothing) {
+  support::WriteFile(out + "/one", "old");
+  ASSERT_TRUE(Start(MakePackage({{.name = "one", .data = "new"}})));
+  EXPECT_EQ(Unzip(out, /*overwrite=*/true), 0);
+  EXPECT_EQ(support::ReadFile(out + "/one"), "new");
+  EXPECT_TRUE(platform_test::Boxes().empty());
+}
+
+TEST_F(EngineTest, ALoadedProgramIsSkippedAfterANotice) {
+  support::WriteFile(out + "/prog", "running");
+  support::WriteFile(out + "/lib", "loaded");
+  platform_test::SetLoadedModules({out + "/prog", out + "/lib"});
+  ASSERT_TRUE(Start(MakePackage({{.name = "prog", .data = "replacement"}, {.name = "other", .data = "o"},
+                                 {.name = "lib", .data = "replacement"}, {.name = "never", .data = "n"}})));
+  platform_test::AnswerBoxes({IDOK, IDCANCEL});
+  EXPECT_EQ(Unzip(out, /*overwrite=*/true), ABORT_CANCELLED);
+  EXPECT_EQ(support::ReadFile(out + "/prog"), "running");
+  EXPECT_EQ(support::ReadFile(out + "/lib"), "loaded");
+  EXPECT_EQ(support::ReadFile(out + "/other"), "o");
+  EXPECT_FALSE(support::FileExists(out + "/never"));
+  ASSERT_EQ(platform_test::Boxes().size(), 2u);
+  std::string dosOut = out;
+  std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
+  EXPECT_EQ(platform_test::Boxes()[0].text, "File " + dosOut + "\\prog is in use by the system.  Skipping ...");
+  EXPECT_EQ(platform_test::Boxes()[0].style, UINT{MB_OKCANCEL});
+}
