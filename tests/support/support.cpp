@@ -16,6 +16,8 @@
 
 namespace support {
 
+const char* const UNSET = "\x7f(unset)";
+
 std::string PackProgram() { return std::string(KORVEX_BUILD_DIR) + "/korvex-pack"; }
 std::string StubProgram() { return std::string(KORVEX_BUILD_DIR) + "/korvex-sfx"; }
 
@@ -99,7 +101,7 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::stri
     // desktop.
     setsid();
     for (const auto& [name, value] : env) {
-      if (value.empty()) {
+      if (value == UNSET) {
         unsetenv(name.c_str());
       } else {
         setenv(name.c_str(), value.c_str(), 1);

@@ -39,9 +39,12 @@ struct ProcessResult {
   std::string err;
 };
 
+// An environment value for Run that removes the variable.
+extern const char* const UNSET;
+
 // Runs a program directly (no shell) with the arguments, in folder cwd (if
-// not empty), with the environment changed as given (an empty value
-// removes a variable), standard input from /dev/null.
+// not empty), with the environment changed as given (UNSET removes a
+// variable), standard input from /dev/null, detached from any terminal.
 ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                   const std::string& cwd = "");
 

@@ -1,0 +1,138 @@
+// Programs the dialog starts: the after-unzip command and the archiver.
+#include <sys/stat.h>
+
+#include "tests/e2e/e2e_fixture.h"
+
+namespace {
+
+const std::string BOX = "box dialog 0x0 \"Korvex Self-Extractor\" ";
+const std::string NOT_FOUND = BOX + "\"Korvex not found on your system.\\n\\n";
+
+}  // namespace
+
+TEST_F(E2eTest, AShortCommandIsRunFromTheUnzipFolder) {
+  RunResult r = Run(Pack({"--run", "kxrec 1234"}), {"type 106 " + out, "click 1"});
+  EXPECT_TRUE(Has(r, "control 111 \"When Done Unzipping &Run: kxrec 1234\" checked"));
+  EXPECT_TRUE(Has(r, "control 103 \"\""));
+  int exec = Find(r, "exec \"kxrec 1234\" -> ");
+  ASSERT_GE(exec, 0);
+  EXPECT_GE(std::stoi(r.transcript[exec].substr(r.transcript[exec].rfind(' ') + 1)), 32);
+  EXPECT_EQ(r.transcript[exec + 1], "enddialog 1");
+  EXPECT_EQ(Recorded(), "cwd " + out + "\narg 1234\n");
+}
+
+TEST_F(E2eTest, ALongerCommandIsShownBelowTheBox) {
+  RunResult r = Run(Pack({"--run", "kxrec 12345"}), {"type 106 " + out, "click 1"});
+  EXPECT_TRUE(Has(r, "control 111 \"When Done Unzipping &Run: \" checked"));
+  EXPECT_TRUE(Has(r, "control 103 \"kxrec 12345\""));
+  EXPECT_EQ(Recorded(), "cwd " + out + "\narg 12345\n");
+}
+
+TEST_F(E2eTest, AnUntickedCommandIsNotRun) {
+  RunResult r = Run(Pack({"--run", "kxrec 1"}), {"type 106 " + out, "click 111", "click 1"});
+  EXPECT_EQ(Find(r, "exec "), -1);
+  EXPECT_TRUE(Has(r, "status \"3 file(s) unzipped successfully\""));
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(E2eTest, ACommandThatCannotStartIsReported) {
+  RunResult r = Run(Pack({"--run", "no-such-program x"}), {"type 106 " + out, "click 1"});
+  EXPECT_TRUE(Has(r, "exec \"no-such-program x\" -> 2"));
+  int box = Find(r, BOX + "\"Error 2 running command no-such-program x\" -> OK");
+  ASSERT_GE(box, 0);
+  EXPECT_EQ(r.transcript[box + 1], "enddialog 1");
+}
+
+TEST_F(E2eTest, AFolderThatCannotBeEnteredStartsNothing) {
+  // An empty archive makes no folder, so there is none to change to.
+  std::string empty = dir / "empty";
+  support::MakeDirs(empty);
+  RunResult r = Run(Pack({"--run", "kxrec 1"}, empty), {"type 106 " + out, "click 1"});
+  EXPECT_TRUE(Has(r, BOX + "\"0 file(s) unzipped successfully\" -> OK"));
+  EXPECT_TRUE(Has(r, BOX + "\"Error changing to \\\"Unzip To\\\" folder\" -> OK"));
+  EXPECT_EQ(Find(r, "exec "), -1);
+  EXPECT_EQ(Recorded(0.5), "");
+}
+
+TEST_F(E2eTest, CommandWordsReachTheProgramExactlyWithoutAShell) {
+  std::string command = "kxrec \"a b\" ; $(touch x) `y` 'q' a\\\"b";
+  RunResult r = Run(Pack({"--run", command}), {"type 106 " + out, "click 1"});
+  EXPECT_EQ(Recorded(), "cwd " + out + "\narg a b\narg ;\narg $(touch\narg x)\narg `y`\narg 'q'\narg a\"b\n");
+  EXPECT_FALSE(support::FileExists(out + "/x"));
+}
+
+TEST_F(E2eTest, RunKorvexStartsTheRegisteredArchiverOnThePackage) {
+  WriteWinIni("[extensions]\nzip=kxrec --open %1\n");
+  std::string package = Pack({});
+  RunResult r = Run(package, {"click 113"});
+  EXPECT_TRUE(Has(r, "exec " + Quoted("kxrec " + package) + " -> 33"));
+  EXPECT_EQ(r.transcript[Find(r, "exec ") + 1], "enddialog 1");
+  EXPECT_EQ(Recorded(), "cwd " + dir.path() + "\narg " + package + "\n");
+}
+
+TEST_F(E2eTest, APackagePathOfAnyCharactersReachesTheArchiverAsOneArgument) {
+  WriteWinIni("[extensions]\nzip=kxrec\n");
+  std::string odd = dir / "my pkg;$(x) `y` \"q\"";
+  support::WriteFile(odd, support::ReadFile(Pack({})));
+  chmod(odd.c_str(), 0755);
+  RunResult r = Run(odd, {"click 113"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Recorded(), "cwd " + dir.path() + "\narg " + odd + "\n");
+}
+
+TEST_F(E2eTest, RunKorvexWithoutAnArchiver) {
+  struct Case {
+    const char* what;
+    std::string winIni;
+    std::vector<std::string> script;
+  };
+  const Case cases[] = {
+      {"no WIN.INI", "", {"click 113"}},
+      {"empty entry", "[extensions]\nzip=\n", {"click 113"}},
+      {"the archiver's bare name", "[extensions]\nzip=KORVEX\n", {"click 113"}},
+      {"Shift held", "[extensions]\nzip=kxrec\n", {"shift down", "click 113", "shift up"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWinIni(c.winIni);
+    RunResult r = Run(Pack({}), c.script);
+    EXPECT_GE(Find(r, NOT_FOUND), 0);
+    EXPECT_EQ(Find(r, "exec "), -1);
+    // The dialog stays until the script is used up.
+    EXPECT_EQ(r.transcript[r.transcript.size() - 2], "enddialog 1");
+  }
+}
+
+TEST_F(E2eTest, ThreeDControls) {
+  std::string log = dir / "libraries.log";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"on", {"--3d"}, {{"KORVEX_TEST_LIBRARIES", "CTL3DV2.DLL"}},
+       {"LoadLibrary CTL3DV2.DLL -> 33", "Ctl3dRegister", "Ctl3dAutoSubclass", "Ctl3dUnregister"}},
+      {"off", {}, {{"KORVEX_TEST_LIBRARIES", "CTL3DV2.DLL"}}, {}},
+      {"under 3.95", {"--3d"}, {{"KORVEX_TEST_LIBRARIES", "CTL3DV2.DLL"}, {"KORVEX_TEST_VERSION", "3.95"}}, {}},
+      {"only CTL3D.DLL", {"--3d"}, {{"KORVEX_TEST_LIBRARIES", "CTL3D.DLL"}},
+       {"LoadLibrary CTL3DV2.DLL -> 2", "LoadLibrary CTL3D.DLL -> 33", "Ctl3dRegister", "Ctl3dAutoSubclass",
+        "Ctl3dUnregister"}},
+      {"an entry missing", {"--3d"}, {{"KORVEX_TEST_LIBRARIES", "CTL3DV2.DLL:-Ctl3dRegister"}},
+       {"LoadLibrary CTL3DV2.DLL -> 33"}},
+      {"no library", {"--3d"}, {{"KORVEX_TEST_LIBRARIES", ""}},
+       {"LoadLibrary CTL3DV2.DLL -> 2", "LoadLibrary CTL3D.DLL -> 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(log.c_str());
+    std::map<std::string, std::string> env = c.env;
+    env["KORVEX_TEST_LIBRARY_LOG"] = log;
+    RunResult r = Run(Pack(c.options), {}, env);
+    EXPECT_EQ(r.exitCode, 0);
+    std::string expected;
+    for (const std::string& call : c.calls) expected += call + "\n";
+    EXPECT_EQ(support::FileExists(log) ? support::ReadFile(log) : "", expected);
+  }
+}

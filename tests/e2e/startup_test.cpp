@@ -1,0 +1,65 @@
+// Start-up as a user meets it: failures end with exit code 0 and no dialog,
+// the command line changes nothing, and without a way to show the dialog
+// the package says how to run it unattended.
+#include <functional>
+
+#include "tests/e2e/e2e_fixture.h"
+
+TEST_F(E2eTest, StartUpFailuresEndWithoutADialog) {
+  const std::string corrupt =
+      "box none 0x10 \"Korvex Self-Extractor\" \"Korvex Self-Extractor header corrupt.  Possible cause:  bad disk "
+      "or file transfer error\" -> OK";
+  const std::string damaged =
+      "box none 0x10 \"Korvex Self-Extractor\" \"Zip file is damaged, truncated, or has been changed since it was "
+      "created.   If you downloaded this file, try downloading again.\" -> OK";
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"a byte of the stub changed", [](std::string& b) { b[b.size() / 4] ^= 1; }, corrupt},
+      {"cut short", [](std::string& b) { b.resize(b.size() - 10); }, damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string package = Pack({"--intro", "never shown"});
+    std::string bytes = support::ReadFile(package);
+    c.damage(bytes);
+    support::WriteFile(package, bytes);
+    RunResult r = Run(package, {});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.transcript, (std::vector<std::string>{c.box, "exit 0"}));
+  }
+}
+
+TEST_F(E2eTest, TheCommandLineChangesNothing) {
+  std::string package = Pack({});
+  std::string script = dir / "s";
+  support::WriteFile(script, "type 106 " + out + "\nclick 1\n");
+  support::ProcessResult p = support::Run({package, "-x", "--folder", "/elsewhere", "extra"},
+                                          {{"KORVEX_SCRIPT", script}, {"KORVEX_TRANSCRIPT", dir / "t"}});
+  EXPECT_EQ(p.exitCode, 0);
+  EXPECT_TRUE(support::FileExists(out + "/readme.txt"));
+}
+
+TEST_F(E2eTest, AScriptOfTwoLinesUnzips) {
+  // As README shows it: the transcript goes to standard error.
+  std::string package = Pack({});
+  std::string script = dir / "s";
+  support::WriteFile(script, "type 106 " + out + "\nclick 1\n");
+  support::ProcessResult p = support::Run({package}, {{"KORVEX_SCRIPT", script}});
+  EXPECT_EQ(p.exitCode, 0);
+  EXPECT_NE(p.err.find("box dialog 0x0 \"Korvex Self-Extractor\" \"3 file(s) unzipped successfully\" -> OK\n"),
+            std::string::npos)
+      << p.err;
+}
+
+TEST_F(E2eTest, WithoutTerminalOrScriptThePackageSaysHowToRunIt) {
+  support::ProcessResult p = support::Run({Pack({})}, {{"KORVEX_SCRIPT", support::UNSET}});
+  EXPECT_EQ(p.exitCode, 255);
+  ASSERT_FALSE(p.err.empty());
+  EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
+  EXPECT_NE(p.err.find("KORVEX_SCRIPT"), std::string::npos);
+  EXPECT_FALSE(support::FileExists(dir / "temp"));
+}
