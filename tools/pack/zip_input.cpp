@@ -151,7 +151,7 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   } else {
     utf8 = OemToUtf8(raw);
   }
-  std::string where = Printable(file.path) + ": entry " + Printable(utf8);
+  std::string where = Printable(file.path) + ": entry " + (utf8.empty() ? "\"\"" : Printable(utf8));
 
   if (r.compressedSize == MARK32 || r.uncompressedSize == MARK32 || localOffset == MARK32 || disk == MARK16) {
     FailZip64(where);

@@ -1,0 +1,165 @@
+// The configuration block, the stub CRC and the settings block of a
+// package, and the builder's command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/pack/pack_fixture.h"
+#include "tests/support/zip_builder.h"
+
+namespace {
+
+using support::TempDir;
+
+struct Fixture {
+  TempDir dir;
+  std::string stubBytes;
+  std::string stub = dir / "stub";
+  std::string input = dir / "in";
+  std::string package = dir / "out.exe";
+
+  explicit Fixture(std::string stubContent = pack::FakeStub(9000, 4321, 5)) : stubBytes(std::move(stubContent)) {
+    support::WriteFile(stub, stubBytes);
+    support::WriteFile(input + "/a.txt", support::TextLike(3000, 1));
+    support::WriteFile(input + "/b/c.txt", "c");
+  }
+  pack::PackageView Build(const std::vector<std::string>& options) {
+    std::vector<std::string> args{"--stub", stub, "-o", package};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(input);
+    support::ProcessResult r = pack::Pack(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return pack::ReadPackage(package);
+  }
+};
+
+TEST(ConfigBlock, OptionBits) {
+  struct Case {
+    std::vector<std::string> args;
+    uint8_t options;
+  };
+  const Case cases[] = {
+      {{}, 0x00},
+      {{"--3d"}, 0x01},
+      {{"--overwrite"}, 0x02},
+      {{"--fifth", "x"}, 0x10},
+      {{"--overwrite", "--3d", "--fifth", "", "--no-crc", "--no-end-check"}, 0x13},
+  };
+  Fixture f;
+  for (const Case& c : cases) {
+    pack::PackageView p = f.Build(c.args);
+    EXPECT_EQ(p.options, c.options) << ::testing::PrintToString(c.args);
+  }
+}
+
+// The stub region is the stub as given with only the block filled in; the
+// settings block follows it and fills the bytes up to the archive; the CRC
+// covers all of it with its own field zero, computed after every other
+// field. A second copy of the signature in the stub is not the block.
+TEST(ConfigBlock, OffsetsAndStubCrc) {
+  std::string stub = pack::FakeStub(9000, 2000, 6);
+  stub.replace(6000, 8, pack::SIGNATURE);
+  stub.replace(6008, 4, "\x11\x22\x33\x44");
+  Fixture f(stub);
+  pack::PackageView p = f.Build({"--folder", "C:\\OUT", "--overwrite"});
+  EXPECT_EQ(p.blockOffset, 2000u);
+  EXPECT_EQ(p.settingsOffset, stub.size());
+  EXPECT_GT(p.archiveOffset, p.settingsOffset);
+  EXPECT_EQ(p.bytes.substr(p.archiveOffset, 4), "PK\x03\x04");
+  EXPECT_EQ(p.bytes.substr(p.endRecordOffset, 4), "PK\x05\x06");
+  EXPECT_EQ(p.endRecordOffset + 22, p.bytes.size());
+  EXPECT_EQ(p.stubCrc, pack::StubCrcOf(p));
+  // Everything but the block's filled fields is the stub unchanged.
+  std::string region = p.bytes.substr(0, stub.size());
+  region.replace(2008, 22, std::string(22, '\0'));
+  EXPECT_TRUE(region == stub);
+
+  p = f.Build({"--folder", "C:\\OUT", "--no-crc"});
+  EXPECT_EQ(p.stubCrc, 0u);
+  EXPECT_NE(p.endRecordOffset, 0u);
+  p = f.Build({"--folder", "C:\\OUT", "--no-end-check"});
+  EXPECT_EQ(p.endRecordOffset, 0u);
+  EXPECT_EQ(p.stubCrc, pack::StubCrcOf(p));
+}
+
+TEST(SettingsBlock, HoldsTheStringsInTheStubsCodePages) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::vector<std::string> strings;  // empty: no block at all
+  };
+  const Case cases[] = {
+      {"none", {}, {}},
+      {"all", {"--folder", "C:\\TEMP\\X", "--run", "setup.exe /q", "--intro", "Hello\nthere"},
+       {"C:\\TEMP\\X", "setup.exe /q", "", "Hello\nthere"}},
+      {"folder only", {"--folder", "D:\\"}, {"D:\\", "", "", ""}},
+      {"empty fifth", {"--fifth", ""}, {"", "", "", "", ""}},
+      {"fifth", {"--run", "go", "--fifth", "five"}, {"", "go", "", "", "five"}},
+      // The folder and the command in code page 437, the intro in 1252.
+      {"code pages",
+       {"--folder", "C:\\caf\xC3\xA9", "--run", "\xC3\xB1.exe", "--intro", "\xC3\xA9 \xE2\x82\xAC", "--fifth",
+        "\xE2\x94\x80"},
+       {"C:\\caf\x82", "\xA4.exe", "", "\xE9 \x80", "\xC4"}},
+      {"longest",
+       {"--folder", std::string(261, 'f'), "--run", std::string(99, 'r'), "--intro", std::string(513, 'i')},
+       {std::string(261, 'f'), std::string(99, 'r'), "", std::string(513, 'i')}},
+  };
+  Fixture f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    pack::PackageView p = f.Build(c.args);
+    EXPECT_EQ(pack::SettingsStrings(p), c.strings);
+    if (c.strings.empty()) {
+      EXPECT_EQ(p.settingsOffset, 0u);
+      EXPECT_EQ(p.archiveOffset, f.stubBytes.size());
+    } else {
+      EXPECT_EQ(p.settingsOffset, f.stubBytes.size());
+      EXPECT_LE(p.archiveOffset - p.settingsOffset, 1000u);
+    }
+    EXPECT_EQ(p.stubCrc, pack::StubCrcOf(p));
+  }
+}
+
+// Without --stub the builder takes the korvex-sfx in its own folder.
+TEST(CommandLine, DefaultStubLiesBesideTheBuilder) {
+  TempDir dir;
+  std::string program = dir / "korvex-pack";
+  std::filesystem::copy_file(support::PackProgram(), program);
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  std::string stub = pack::FakeStub(5000, 100, 9);
+  support::WriteFile(dir / "korvex-sfx", stub);
+  support::WriteFile(dir / "in/a.txt", "a");
+  support::ProcessResult r = support::Run({program, "-o", dir / "out.exe", dir / "in"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(support::ReadFile(dir / "out.exe").substr(0, 100), stub.substr(0, 100));
+}
+
+TEST(CommandLine, HelpAndUsageErrors) {
+  support::ProcessResult help = pack::Pack({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: korvex-pack [OPTIONS] -o PACKAGE INPUT\n", 0), 0u);
+  for (const char* option : {"--folder", "--run", "--intro", "--fifth", "--overwrite", "--3d", "--no-crc",
+                             "--no-end-check", "--stub", "-0"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"in"},
+      {"-o", "out.exe"},
+      {"-o", "out.exe", "in", "more"},
+      {"--bogus", "-o", "out.exe", "in"},
+      {"-o"},
+      {"in", "--folder"},
+      {"--overwrite=yes", "-o", "out.exe", "in"},
+  };
+  for (const auto& args : bad) {
+    support::ProcessResult r = pack::Pack(args);
+    EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.err.rfind("korvex-pack: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("usage: korvex-pack"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace

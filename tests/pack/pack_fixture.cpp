@@ -1,0 +1,247 @@
+#include "tests/pack/pack_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/support/zip_builder.h"
+
+namespace pack {
+
+const std::string SIGNATURE("QRT\x01sfx\x02", 8);
+
+namespace {
+
+uint16_t Get16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s.at(at)) | static_cast<uint8_t>(s.at(at + 1)) << 8);
+}
+
+uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | static_cast<uint32_t>(Get16(s, at + 2)) << 16; }
+
+void Put16(std::string& s, uint32_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+}  // namespace
+
+std::string FakeStub(size_t size, size_t blockOffset, uint32_t seed) {
+  std::string stub = support::RandomBytes(size, seed);
+  stub.replace(blockOffset, 30, SIGNATURE + std::string(22, '\0'));
+  return stub;
+}
+
+support::ProcessResult Pack(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{support::PackProgram()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return support::Run(argv);
+}
+
+support::ProcessResult RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& cwd) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    std::string program = folder + "/" + tool;
+    if (!folder.empty() && support::FileExists(program)) {
+      std::vector<std::string> argv{program};
+      argv.insert(argv.end(), args.begin(), args.end());
+      return support::Run(argv, {}, cwd);
+    }
+  }
+  ADD_FAILURE() << tool << " (Info-ZIP) is not installed";
+  return {};
+}
+
+std::string MakeZip(const InputZip& zip) {
+  std::string local;
+  std::string central;
+  for (const InputEntry& e : zip.entries) {
+    uint16_t method = e.method ? *e.method : e.deflate ? 8 : 0;
+    std::string data = method == 8 && !e.method ? support::RawDeflate(e.data) : e.data;
+    uint32_t crc = support::Crc32(e.data);
+    uint16_t flags = static_cast<uint16_t>(e.flags | (e.streamed ? 0x0008 : 0));
+    uint32_t offset = static_cast<uint32_t>(local.size());
+    Put32(local, 0x04034B50);
+    Put16(local, 20);
+    Put16(local, flags);
+    Put16(local, method);
+    Put16(local, 0x6000);
+    Put16(local, 0x5A21);
+    Put32(local, e.streamed ? 0 : crc);
+    Put32(local, e.streamed ? 0 : static_cast<uint32_t>(data.size()));
+    Put32(local, e.streamed ? 0 : static_cast<uint32_t>(e.data.size()));
+    Put16(local, static_cast<uint32_t>(e.name.size()));
+    Put16(local, static_cast<uint32_t>(e.localExtra.size()));
+    local += e.name + e.localExtra + data;
+    if (e.streamed) {
+      Put32(local, 0x08074B50);
+      Put32(local, crc);
+      Put32(local, static_cast<uint32_t>(data.size()));
+      Put32(local, static_cast<uint32_t>(e.data.size()));
+    }
+    Put32(central, 0x02014B50);
+    Put16(central, e.madeBy);
+    Put16(central, 20);
+    Put16(central, flags);
+    Put16(central, method);
+    Put16(central, 0x6000);
+    Put16(central, 0x5A21);
+    Put32(central, crc);
+    Put32(central, e.centralCompressedSize ? *e.centralCompressedSize : static_cast<uint32_t>(data.size()));
+    Put32(central, static_cast<uint32_t>(e.data.size()));
+    Put16(central, static_cast<uint32_t>(e.name.size()));
+    Put16(central, static_cast<uint32_t>(e.centralExtra.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0);
+    Put32(central, offset);
+    central += e.name + e.centralExtra;
+  }
+  std::string out = zip.prefix + local + central;
+  uint32_t centralOffset = static_cast<uint32_t>(local.size());
+  if (zip.zip64EndRecord) {
+    uint64_t zip64End = local.size() + central.size();
+    std::string record;
+    Put32(record, 0x06064B50);
+    Put32(record, 44);
+    Put32(record, 0);
+    Put16(record, 45);
+    Put16(record, 45);
+    Put32(record, 0);
+    Put32(record, 0);
+    for (uint64_t v : {uint64_t{zip.entries.size()}, uint64_t{zip.entries.size()}, uint64_t{central.size()},
+                       uint64_t{centralOffset}}) {
+      Put32(record, static_cast<uint32_t>(v));
+      Put32(record, 0);
+    }
+    Put32(record, 0x07064B50);
+    Put32(record, 0);
+    Put32(record, static_cast<uint32_t>(zip64End));
+    Put32(record, 0);
+    Put32(record, 1);
+    out += record;
+  }
+  Put32(out, 0x06054B50);
+  Put32(out, 0);
+  Put16(out, static_cast<uint32_t>(zip.entries.size()));
+  Put16(out, static_cast<uint32_t>(zip.entries.size()));
+  Put32(out, static_cast<uint32_t>(central.size()));
+  Put32(out, centralOffset);
+  Put16(out, static_cast<uint32_t>(zip.comment.size()));
+  return out + zip.comment;
+}
+
+PackageView ReadPackage(const std::string& path) {
+  PackageView p;
+  p.bytes = support::ReadFile(path);
+  long block = support::FindConfigBlock(p.bytes);
+  if (block < 0) {
+    ADD_FAILURE() << path << " has no configuration block";
+    return p;
+  }
+  p.blockOffset = static_cast<size_t>(block);
+  p.stubCrc = Get32(p.bytes, p.blockOffset + 8);
+  p.archiveOffset = Get32(p.bytes, p.blockOffset + 12);
+  p.settingsOffset = Get32(p.bytes, p.blockOffset + 16);
+  p.endRecordOffset = Get32(p.bytes, p.blockOffset + 20);
+  p.options = static_cast<uint8_t>(p.bytes[p.blockOffset + 28]);
+  return p;
+}
+
+uint32_t StubCrcOf(const PackageView& p) {
+  std::string region = p.bytes.substr(0, p.archiveOffset);
+  region.replace(p.bytes.find(SIGNATURE) + 8, 4, std::string(4, '\0'));
+  return support::Crc32(region);
+}
+
+std::vector<std::string> SettingsStrings(const PackageView& p) {
+  if (p.settingsOffset == 0) return {};
+  std::string block = support::RawInflate(p.bytes.substr(p.settingsOffset, p.archiveOffset - p.settingsOffset));
+  EXPECT_TRUE(!block.empty() && block.back() == '\0') << "the block does not end with a NUL";
+  std::vector<std::string> strings;
+  size_t start = 0;
+  for (size_t end; (end = block.find('\0', start)) != std::string::npos; start = end + 1) {
+    strings.push_back(block.substr(start, end - start));
+  }
+  return strings;
+}
+
+std::string LocalEntry::Content() const { return method == 8 ? support::RawInflate(data) : data; }
+
+std::vector<LocalEntry> WalkArchive(const PackageView& p) {
+  std::vector<LocalEntry> entries;
+  size_t at = p.archiveOffset;
+  while (at + 4 <= p.bytes.size()) {
+    uint32_t signature = Get32(p.bytes, at);
+    if (signature != 0x04034B50) {
+      EXPECT_TRUE(signature == 0x02014B50 || signature == 0x06054B50) << "a stray record at " << at;
+      return entries;
+    }
+    LocalEntry e;
+    e.flags = Get16(p.bytes, at + 6);
+    e.method = Get16(p.bytes, at + 8);
+    e.modTime = Get16(p.bytes, at + 10);
+    e.modDate = Get16(p.bytes, at + 12);
+    e.crc32 = Get32(p.bytes, at + 14);
+    uint32_t compressedSize = Get32(p.bytes, at + 18);
+    e.uncompressedSize = Get32(p.bytes, at + 22);
+    size_t nameLength = Get16(p.bytes, at + 26);
+    size_t extraLength = Get16(p.bytes, at + 28);
+    e.name = p.bytes.substr(at + 30, nameLength);
+    e.extra = p.bytes.substr(at + 30 + nameLength, extraLength);
+    at += 30 + nameLength + extraLength;
+    e.data = p.bytes.substr(at, compressedSize);
+    at += compressedSize;
+    // The stub skips a descriptor of 16 bytes after flagged data.
+    if (e.flags & 0x0008) at += 16;
+    entries.push_back(e);
+  }
+  ADD_FAILURE() << "the walk ran off the end of the package";
+  return entries;
+}
+
+std::vector<CentralEntry> CentralDirectory(const PackageView& p, std::string* comment) {
+  size_t end = p.endRecordOffset;
+  EXPECT_EQ(Get32(p.bytes, end), 0x06054B50u);
+  size_t count = Get16(p.bytes, end + 10);
+  size_t at = Get32(p.bytes, end + 16);
+  if (comment) *comment = p.bytes.substr(end + 22, Get16(p.bytes, end + 20));
+  std::vector<CentralEntry> entries;
+  for (size_t i = 0; i < count; i++) {
+    EXPECT_EQ(Get32(p.bytes, at), 0x02014B50u) << "central record " << i;
+    CentralEntry e;
+    e.madeBy = Get16(p.bytes, at + 4);
+    e.flags = Get16(p.bytes, at + 8);
+    e.crc32 = Get32(p.bytes, at + 16);
+    e.compressedSize = Get32(p.bytes, at + 20);
+    size_t nameLength = Get16(p.bytes, at + 28);
+    size_t extraLength = Get16(p.bytes, at + 30);
+    size_t commentLength = Get16(p.bytes, at + 32);
+    e.localOffset = Get32(p.bytes, at + 42);
+    e.name = p.bytes.substr(at + 46, nameLength);
+    e.extra = p.bytes.substr(at + 46 + nameLength, extraLength);
+    at += 46 + nameLength + extraLength + commentLength;
+    entries.push_back(e);
+  }
+  EXPECT_EQ(at, end) << "the central directory does not end at the end record";
+  return entries;
+}
+
+std::vector<std::string> UnzipNames(const std::string& package) {
+  support::ProcessResult r = RunTool("unzip", {"-Z1", package});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> names;
+  std::stringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  return names;
+}
+
+}  // namespace pack

@@ -1,0 +1,287 @@
+// What the builder refuses: each case ends with exit status 1, one line on
+// stderr naming the problem, and nothing written beside the package.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "tests/pack/pack_fixture.h"
+#include "tests/support/zip_builder.h"
+
+namespace {
+
+using support::TempDir;
+
+struct Env {
+  TempDir dir;
+  std::string stub = dir / "stub";
+  std::string in = dir / "in";
+  std::string outFolder = dir / "out";
+  std::string package = outFolder + "/pkg.exe";
+
+  Env() {
+    support::WriteFile(stub, pack::FakeStub(3000, 500, 2));
+    support::MakeDirs(outFolder);
+  }
+  std::vector<std::string> Args(const std::string& input, std::vector<std::string> options = {}) const {
+    std::vector<std::string> args{"--stub", stub, "-o", package};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(input);
+    return args;
+  }
+  // An empty folder as input.
+  std::vector<std::string> Empty(std::vector<std::string> options = {}) const {
+    support::MakeDirs(in);
+    return Args(in, options);
+  }
+  // A folder input holding one file of this name.
+  std::vector<std::string> FolderWith(const std::string& name) const {
+    support::WriteFile(in + "/" + name, "x");
+    return Args(in);
+  }
+  // A ZIP input holding these entries.
+  std::vector<std::string> ZipWith(const pack::InputZip& zip) const {
+    support::WriteFile(dir / "input.zip", pack::MakeZip(zip));
+    return Args(dir / "input.zip");
+  }
+  std::vector<std::string> ZipWith(const pack::InputEntry& entry) const {
+    pack::InputZip zip;
+    zip.entries.push_back({.name = "fine.txt", .data = "fine"});
+    zip.entries.push_back(entry);
+    return ZipWith(zip);
+  }
+};
+
+struct Case {
+  const char* label;
+  std::function<std::vector<std::string>(Env&)> setup;
+  const char* error;  // a part of the one line
+};
+
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    out[e.path()] = e.is_regular_file() ? support::ReadFile(e.path()) : "<folder>";
+  }
+  return out;
+}
+
+// 995 characters of code page 437 that deflate to more than 1000 bytes
+// while the block inflated stays at 1000.
+std::string IncompressibleFifth() {
+  const char* const BYTES_80_FF =
+      "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡"
+      "±≥≤⌠⌡÷≈°∙·√ⁿ²■";
+  std::vector<std::string> high;
+  std::string s = BYTES_80_FF;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = (s[i] & 0xE0) == 0xC0 ? 2 : (s[i] & 0xF0) == 0xE0 ? 3 : 1;
+    high.push_back(s.substr(i, n));
+    i += n;
+  }
+  std::string random = support::RandomBytes(995, 77);
+  std::string out;
+  for (char c : random) {
+    uint8_t b = static_cast<uint8_t>(c);
+    if (b >= 0x80 && b - 0x80u < high.size()) {
+      out += high[b - 0x80];
+    } else {
+      out += static_cast<char>(b % 0x7F + 1);
+    }
+  }
+  return out;
+}
+
+const Case CASES[] = {
+    // Names of a folder's files.
+    {"not in 437", [](Env& e) { return e.FolderWith("\xE4\xB8\xAD.txt"); }, "U+4E2D"},
+    {"box drawing", [](Env& e) { return e.FolderWith("a\xE2\x94\x80" "b.txt"); }, "U+2500"},
+    {"greek", [](Env& e) { return e.FolderWith("\xCE\xB1.txt"); }, "no code page 1252 form"},
+    {"backslash", [](Env& e) { return e.FolderWith("a\\b.txt"); }, "backslash"},
+    {"colon", [](Env& e) { return e.FolderWith("c:d.txt"); }, "colon"},
+    {"control character", [](Env& e) { return e.FolderWith("a\nb.txt"); }, "control character"},
+    {"not UTF-8", [](Env& e) { return e.FolderWith("\xFF.txt"); }, "not valid UTF-8"},
+    {"too long", [](Env& e) { return e.FolderWith(std::string(200, 'd') + "/" + std::string(60, 'e')); },
+     "longer than 260 bytes"},
+    {"fifo",
+     [](Env& e) {
+       support::MakeDirs(e.in);
+       mkfifo((e.in + "/pipe").c_str(), 0600);
+       return e.Args(e.in);
+     },
+     "pipe: a named pipe"},
+    {"link loop",
+     [](Env& e) {
+       support::MakeDirs(e.in + "/sub");
+       symlink("..", (e.in + "/sub/up").c_str());
+       return e.Args(e.in);
+     },
+     "sub/up: symbolic link loops"},
+    {"broken link",
+     [](Env& e) {
+       support::MakeDirs(e.in);
+       symlink("nowhere", (e.in + "/dangling").c_str());
+       return e.Args(e.in);
+     },
+     "dangling: symbolic link leads nowhere"},
+    // A file that fails while its data is being written (after the package
+    // was started): reading a process's memory at address 0.
+    {"read error",
+     [](Env& e) {
+       support::MakeDirs(e.in);
+       symlink("/proc/self/mem", (e.in + "/mem").c_str());
+       return e.Args(e.in);
+     },
+     "cannot read"},
+
+    // ZIP inputs.
+    {"zip64 end record",
+     [](Env& e) {
+       pack::InputZip zip;
+       zip.entries.push_back({.name = "a", .data = "a"});
+       zip.zip64EndRecord = true;
+       return e.ZipWith(zip);
+     },
+     "ZIP64"},
+    {"zip64 size", [](Env& e) { return e.ZipWith({.name = "big", .data = "b", .centralCompressedSize = 0xFFFFFFFF}); },
+     "entry big: ZIP64"},
+    {"zip64 from zip -",
+     [](Env& e) {
+       EXPECT_EQ(pack::RunTool("zip", {"-q", e.dir / "stdin.zip", "-"}).exitCode, 0);
+       return e.Args(e.dir / "stdin.zip");
+     },
+     "ZIP64"},
+    {"encrypted", [](Env& e) { return e.ZipWith({.name = "secret", .data = "s", .flags = 0x0001}); },
+     "entry secret: encrypted"},
+    {"strong encryption", [](Env& e) { return e.ZipWith({.name = "secret", .data = "s", .flags = 0x0040}); },
+     "encrypted"},
+    {"encrypted by zip",
+     [](Env& e) {
+       support::WriteFile(e.dir / "plain.txt", "plain");
+       EXPECT_EQ(pack::RunTool("zip", {"-q", "-P", "pw", "enc.zip", "plain.txt"}, e.dir.path()).exitCode, 0);
+       return e.Args(e.dir / "enc.zip");
+     },
+     "entry plain.txt: encrypted"},
+    {"bzip2", [](Env& e) { return e.ZipWith({.name = "b", .data = "b", .method = 12}); }, "compression method 12"},
+    {"dot-dot", [](Env& e) { return e.ZipWith({.name = "../evil.txt", .data = "e"}); }, "climbs out"},
+    {"inner dot-dot", [](Env& e) { return e.ZipWith({.name = "a/../../evil.txt", .data = "e"}); }, "climbs out"},
+    {"backslash dot-dot", [](Env& e) { return e.ZipWith({.name = "a\\..\\..\\evil", .data = "e"}); }, "climbs out"},
+    {"absolute", [](Env& e) { return e.ZipWith({.name = "/etc/evil", .data = "e"}); }, "absolute"},
+    {"absolute backslash", [](Env& e) { return e.ZipWith({.name = "\\evil", .data = "e"}); }, "absolute"},
+    {"drive", [](Env& e) { return e.ZipWith({.name = "C:evil", .data = "e"}); }, "colon"},
+    {"NUL", [](Env& e) { return e.ZipWith({.name = std::string("a\0b", 3), .data = "e"}); }, "NUL"},
+    {"empty name", [](Env& e) { return e.ZipWith({.name = "", .data = "e"}); }, "empty name"},
+    {"flagged UTF-8 outside 437",
+     [](Env& e) { return e.ZipWith({.name = "\xE4\xB8\xAD", .data = "e", .flags = 0x0800}); }, "U+4E2D"},
+    {"flagged UTF-8 that is not",
+     [](Env& e) { return e.ZipWith({.name = "\xFF", .data = "e", .flags = 0x0800}); }, "not UTF-8"},
+    {"437 name without ANSI form", [](Env& e) { return e.ZipWith({.name = "a\xC4", .data = "e"}); },
+     "no code page 1252 form"},
+    {"folder with data", [](Env& e) { return e.ZipWith({.name = "dir/", .data = "data"}); },
+     "entry dir/: folder entry that holds data"},
+    {"not a zip",
+     [](Env& e) {
+       support::WriteFile(e.dir / "random.zip", support::RandomBytes(5000, 1));
+       return e.Args(e.dir / "random.zip");
+     },
+     "not a ZIP file"},
+    {"entry count",
+     [](Env& e) {
+       pack::InputZip zip;
+       zip.entries.push_back({.name = "a", .data = "a"});
+       std::string bytes = pack::MakeZip(zip);
+       bytes[bytes.size() - 14] = bytes[bytes.size() - 12] = 2;
+       support::WriteFile(e.dir / "count.zip", bytes);
+       return e.Args(e.dir / "count.zip");
+     },
+     "damaged central directory"},
+
+    // Settings.
+    {"folder too long", [](Env& e) { return e.Empty({"--folder", std::string(262, 'f')}); },
+     "--folder: 262 characters, the stub takes at most 261"},
+    {"command too long", [](Env& e) { return e.Empty({"--run", std::string(100, 'r')}); },
+     "--run: 100 characters"},
+    {"intro too long", [](Env& e) { return e.Empty({"--intro", std::string(514, 'i')}); },
+     "--intro: 514 characters"},
+    {"intro outside 1252", [](Env& e) { return e.Empty({"--intro", "\xE2\x94\x80"}); },
+     "--intro: U+2500"},
+    {"folder outside 437", [](Env& e) { return e.Empty({"--folder", "\xE2\x82\xAC"}); },
+     "--folder: U+20AC"},
+    {"folder without ANSI form", [](Env& e) { return e.Empty({"--folder", "C:\\\xE2\x94\x80"}); },
+     "no code page 1252 form"},
+    {"command not UTF-8", [](Env& e) { return e.Empty({"--run", "\xC3"}); }, "--run: not valid UTF-8"},
+    {"block over 1000 inflated", [](Env& e) { return e.Empty({"--fifth", std::string(996, 'x')}); },
+     "settings block is 1001 bytes"},
+    {"block over 1000 stored", [](Env& e) { return e.Empty({"--fifth", IncompressibleFifth()}); },
+     "settings block deflates to"},
+
+    // The stub, the input and the package.
+    {"stub without block",
+     [](Env& e) {
+       support::WriteFile(e.stub, support::RandomBytes(3000, 3));
+       return e.Empty();
+     },
+     "no configuration block"},
+    {"stub already a package",
+     [](Env& e) {
+       support::WriteFile(e.in + "/a.txt", "a");
+       EXPECT_EQ(pack::Pack({"--stub", e.stub, "-o", e.dir / "first.exe", e.in}).exitCode, 0);
+       return std::vector<std::string>{"--stub", e.dir / "first.exe", "-o", e.package, e.in};
+     },
+     "first.exe: already a package"},
+    {"stub missing", [](Env& e) { return std::vector<std::string>{"--stub", e.dir / "none", "-o", e.package, e.stub}; },
+     "none: cannot open"},
+    {"input missing", [](Env& e) { return e.Args(e.dir / "missing"); }, "missing: No such file or directory"},
+    {"package is a folder",
+     [](Env& e) {
+       support::MakeDirs(e.package);
+       return e.Empty();
+     },
+     "pkg.exe: is a folder"},
+    {"package is the input",
+     [](Env& e) {
+       pack::InputZip zip;
+       zip.entries.push_back({.name = "a", .data = "a"});
+       support::WriteFile(e.package, pack::MakeZip(zip));
+       return e.Args(e.package);
+     },
+     "is the input"},
+    {"package folder missing",
+     [](Env& e) {
+       e.package = e.outFolder + "/none/pkg.exe";
+       return e.Empty();
+     },
+     "cannot create"},
+};
+
+TEST(Refusals, OneLineExitOneAndNothingWritten) {
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.label);
+    Env env;
+    std::vector<std::string> args = c.setup(env);
+    std::map<std::string, std::string> before = Contents(env.outFolder);
+    support::ProcessResult r = pack::Pack(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("korvex-pack: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(Contents(env.outFolder), before) << "the package folder changed";
+  }
+}
+
+// The limits are inclusive: a name of exactly 260 bytes is packed.
+TEST(Refusals, NameOfTheLongestLengthIsTaken) {
+  Env env;
+  std::string name = std::string(200, 'd') + "/" + std::string(59, 'e');
+  ASSERT_EQ(name.size(), 260u);
+  support::ProcessResult r = pack::Pack(env.FolderWith(name));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(pack::UnzipNames(env.package), std::vector<std::string>{name});
+}
+
+}  // namespace

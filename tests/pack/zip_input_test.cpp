@@ -1,0 +1,186 @@
+// Packages made from a ZIP file: the entries are wrapped as they are, with
+// local headers that carry real sizes and offsets absolute in the package.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "tests/pack/pack_fixture.h"
+#include "tests/support/zip_builder.h"
+
+namespace {
+
+using support::TempDir;
+
+struct Fixture {
+  TempDir dir;
+  std::string stub = dir / "stub";
+  std::string package = dir / "out.exe";
+  Fixture() { support::WriteFile(stub, pack::FakeStub(7000, 300, 11)); }
+  support::ProcessResult PackZip(const std::string& zip) { return pack::Pack({"--stub", stub, "-o", package, zip}); }
+};
+
+// Checks a package made from `zip`: Info-ZIP accepts it, the stub's walk
+// finds every entry with real sizes and no descriptor, and each entry's
+// data bytes are those of the input.
+void ExpectWrapped(const std::string& package, const std::vector<std::string>& names,
+                   const std::map<std::string, std::string>& contents) {
+  support::ProcessResult test = pack::RunTool("unzip", {"-t", package});
+  EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+  std::vector<std::string> listed = pack::UnzipNames(package);
+  std::vector<std::string> sortedNames = names;
+  std::sort(listed.begin(), listed.end());
+  std::sort(sortedNames.begin(), sortedNames.end());
+  EXPECT_EQ(listed, sortedNames);
+  pack::PackageView p = pack::ReadPackage(package);
+  std::vector<pack::LocalEntry> entries = pack::WalkArchive(p);
+  std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
+  ASSERT_EQ(entries.size(), central.size());
+  size_t at = p.archiveOffset;
+  for (size_t i = 0; i < entries.size(); i++) {
+    SCOPED_TRACE(entries[i].name);
+    EXPECT_EQ(entries[i].flags & 0x0008, 0);
+    EXPECT_EQ(central[i].flags & 0x0008, 0);
+    EXPECT_EQ(central[i].localOffset, at) << "offsets are absolute in the package";
+    at += 30 + entries[i].name.size() + entries[i].extra.size() + entries[i].data.size();
+    auto expected = contents.find(entries[i].name);
+    if (expected != contents.end()) {
+      EXPECT_EQ(entries[i].Content(), expected->second);
+      EXPECT_EQ(entries[i].crc32, support::Crc32(expected->second));
+    }
+  }
+}
+
+// Zips made by Info-ZIP: a tree (deflated and stored entries, folder
+// entries), one with data descriptors (-fd) and one streamed from standard
+// input through a pipe-like output.
+TEST(ZipPackage, WrapsArchivesMadeByInfoZip) {
+  Fixture f;
+  std::map<std::string, std::string> contents;
+  for (int i = 0; i < 40; i++) {
+    std::string name = (i % 2 ? "sub/" : "") + std::string("f") + std::to_string(i) + (i % 4 ? ".txt" : ".jpg");
+    contents[name] = i % 4 ? support::TextLike(1000 + i * 97, i) : support::RandomBytes(500 + i, i);
+    support::WriteFile(f.dir / ("tree/" + name), contents[name]);
+  }
+  support::MakeDirs(f.dir / "tree/empty");
+  std::vector<std::string> names{"empty/", "sub/"};
+  for (const auto& [name, content] : contents) names.push_back(name);
+
+  struct Case {
+    const char* label;
+    std::vector<std::string> zipArgs;
+  };
+  const Case cases[] = {
+      {"plain", {"-q", "-r", "-n", ".jpg"}},
+      {"descriptors", {"-q", "-r", "-fd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string zip = f.dir / (std::string(c.label) + ".zip");
+    std::vector<std::string> args = c.zipArgs;
+    args.push_back(zip);
+    args.push_back(".");
+    ASSERT_EQ(pack::RunTool("zip", args, f.dir / "tree").exitCode, 0);
+    support::ProcessResult r = f.PackZip(zip);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ExpectWrapped(f.package, names, contents);
+  }
+}
+
+// Streamed entries: zero CRC and sizes in the local header, the real ones
+// in a data descriptor (with or without its signature) and the central
+// directory. The package's local headers must carry the real ones.
+TEST(ZipPackage, StreamedEntriesGetRealSizes) {
+  Fixture f;
+  pack::InputZip zip;
+  zip.entries.push_back({.name = "a.txt", .data = support::TextLike(5000, 1), .streamed = true});
+  zip.entries.push_back({.name = "b.bin", .data = support::RandomBytes(3000, 2), .deflate = false, .streamed = true});
+  zip.entries.push_back({.name = "c.txt", .data = "plain"});
+  std::string input = f.dir / "streamed.zip";
+  support::WriteFile(input, pack::MakeZip(zip));
+  ASSERT_EQ(f.PackZip(input).exitCode, 0);
+  ExpectWrapped(f.package, {"a.txt", "b.bin", "c.txt"},
+                {{"a.txt", zip.entries[0].data}, {"b.bin", zip.entries[1].data}, {"c.txt", "plain"}});
+  for (const pack::LocalEntry& e : pack::WalkArchive(pack::ReadPackage(f.package))) {
+    EXPECT_NE(e.crc32, 0u) << e.name;
+    EXPECT_NE(e.uncompressedSize, 0u) << e.name;
+  }
+}
+
+// Info-ZIP's zip reading standard input: ZIP64 local sizes and a ZIP64 end
+// record unless told -fz-; with it, the package wraps the entry.
+TEST(ZipPackage, WrapsEntryZippedFromStandardInput) {
+  Fixture f;
+  support::WriteFile(f.dir / "in.txt", "from standard input\n");
+  // zip reads "-" from standard input, which Run gives as /dev/null.
+  std::string zip = f.dir / "stdin.zip";
+  ASSERT_EQ(pack::RunTool("zip", {"-q", "-fz-", zip, "-"}, f.dir.path()).exitCode, 0);
+  ASSERT_EQ(f.PackZip(zip).exitCode, 0);
+  ExpectWrapped(f.package, {"-"}, {{"-", ""}});
+}
+
+// Names flagged UTF-8, named by a Unicode Path field, or written in UTF-8
+// by a Unix zip are stored in code page 437 with the UTF-8 flag cleared.
+TEST(ZipPackage, ConvertsUtf8NamesToCodePage437) {
+  Fixture f;
+  std::string utf8 = "caf\xC3\xA9.txt";
+  std::string oem = "caf\x82.txt";
+  std::string unicodePath;
+  {
+    std::string latin = "cafe.txt";
+    uint32_t crc = support::Crc32(latin);
+    unicodePath = std::string("\x75\x70", 2) + static_cast<char>(5 + utf8.size()) + '\0' + '\x01';
+    for (int i = 0; i < 4; i++) unicodePath += static_cast<char>((crc >> (8 * i)) & 0xFF);
+    unicodePath += utf8;
+  }
+  struct Case {
+    const char* label;
+    pack::InputEntry entry;
+  };
+  const Case cases[] = {
+      {"flag", {.name = utf8, .data = "x", .flags = 0x0800}},
+      {"unicodePathField", {.name = "cafe.txt", .data = "x", .centralExtra = unicodePath}},
+      {"unixHost", {.name = utf8, .data = "x", .madeBy = 0x031E}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    pack::InputZip zip;
+    zip.entries.push_back(c.entry);
+    std::string input = f.dir / "names.zip";
+    support::WriteFile(input, pack::MakeZip(zip));
+    support::ProcessResult r = f.PackZip(input);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    pack::PackageView p = pack::ReadPackage(f.package);
+    std::vector<pack::LocalEntry> local = pack::WalkArchive(p);
+    std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local[0].name, oem);
+    EXPECT_EQ(central[0].name, oem);
+    EXPECT_EQ(local[0].flags & 0x0800, 0);
+    EXPECT_EQ(central[0].flags & 0x0800, 0);
+    EXPECT_EQ(pack::UnzipNames(f.package), std::vector<std::string>{utf8});
+  }
+}
+
+// An archive with bytes before it (offsets counted from the archive), a
+// comment, and bytes appended after it.
+TEST(ZipPackage, AdjustsOffsetsAndKeepsTheComment) {
+  Fixture f;
+  pack::InputZip zip;
+  zip.prefix = support::RandomBytes(777, 3);
+  zip.comment = "the archive's comment";
+  zip.entries.push_back({.name = "a.txt", .data = support::TextLike(4000, 4)});
+  zip.entries.push_back({.name = "dir/", .data = "", .deflate = false});
+  zip.entries.push_back({.name = "dir/b.txt", .data = "b", .deflate = false});
+  std::string input = f.dir / "shifted.zip";
+  support::WriteFile(input, pack::MakeZip(zip));
+  ASSERT_EQ(f.PackZip(input).exitCode, 0);
+  ExpectWrapped(f.package, {"a.txt", "dir/", "dir/b.txt"}, {{"a.txt", zip.entries[0].data}, {"dir/b.txt", "b"}});
+  pack::PackageView p = pack::ReadPackage(f.package);
+  std::string comment;
+  pack::CentralDirectory(p, &comment);
+  EXPECT_EQ(comment, zip.comment);
+  EXPECT_EQ(p.endRecordOffset + 22 + comment.size(), p.bytes.size());
+}
+
+}  // namespace
