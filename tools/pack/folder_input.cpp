@@ -84,6 +84,12 @@ void WalkFolder(Walk& walk, const std::string& hostPath, const std::string& pref
       if (std::find(walk.ancestors.begin(), walk.ancestors.end(), id) != walk.ancestors.end()) {
         Fail(Printable(rel) + ": symbolic link loops back to a folder that holds it");
       }
+      // Every name below would be longer still: stop before walking deeper.
+      // A stored name has one byte per character.
+      size_t characters = std::count_if(rel.begin(), rel.end(), [](char c) { return (c & 0xC0) != 0x80; });
+      if (characters + 1 > MAX_NAME_LENGTH) {
+        Fail(Printable(rel) + "/: name longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes");
+      }
       walk.ancestors.push_back(id);
       WalkFolder(walk, host, rel + "/", st.st_mtime);
       walk.ancestors.pop_back();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -61,7 +62,7 @@ const char* const HELP_TEXT =
 struct Options {
   std::string output;
   std::string input;
-  std::string stub;
+  std::string stub;  // empty: the korvex-sfx beside korvex-pack
   Settings settings;
   uint8_t options = 0;
   bool withCrc = true;
@@ -123,6 +124,7 @@ Options ParseArguments(int argc, char** argv) {
       o.settings.haveFifth = true;
     } else if (name == "--stub") {
       o.stub = takeValue();
+      if (o.stub.empty()) UsageError("--stub needs a path");
     } else if (flag && name == "--overwrite") {
       o.options |= OPT_OVERWRITE;
     } else if (flag && name == "--3d") {
