@@ -79,9 +79,11 @@ struct OpenFile {
   off_t reservedEnd = 0;  // Create: disk space reserved up to here
 };
 
+// Never destroyed: files are still closed at exit, after static destructors
+// may have run.
 std::vector<OpenFile>& Table() {
-  static std::vector<OpenFile> table;
-  return table;
+  static auto* table = new std::vector<OpenFile>();
+  return *table;
 }
 
 OpenFile* Lookup(HFILE file) {
@@ -408,7 +410,7 @@ namespace host {
 
 int FlushedDescriptor(HFILE file) {
   OpenFile* f = Lookup(file);
-  if (!f || !FlushWrites(*f)) return -1;
+  if (!f || !FlushWrites(*f) || !ReleaseReservation(*f)) return -1;
   return f->fd;
 }
 

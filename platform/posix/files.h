@@ -5,9 +5,10 @@
 
 namespace host {
 
-// Writes out what the file's write-behind buffer holds and gives its
-// descriptor, for calls that act on the open file itself; -1 for a handle
-// that is not open or whose buffered data could not be written.
+// Writes out what the file's write-behind buffer holds, gives back the disk
+// space reserved past its end (both change the file's modification time),
+// and gives its descriptor, for calls that act on the open file itself; -1
+// for a handle that is not open or whose buffered data could not be written.
 int FlushedDescriptor(HFILE file);
 
 }  // namespace host

@@ -21,14 +21,16 @@ struct alignas(alignof(std::max_align_t)) GlobalHeader {
   int lockCount;
 };
 
+// Never destroyed: blocks may still be freed at exit, after static
+// destructors have run.
 std::unordered_set<void*>& LiveLocal() {
-  static std::unordered_set<void*> blocks;
-  return blocks;
+  static auto* blocks = new std::unordered_set<void*>();
+  return *blocks;
 }
 
 std::unordered_set<void*>& LiveGlobal() {
-  static std::unordered_set<void*> blocks;
-  return blocks;
+  static auto* blocks = new std::unordered_set<void*>();
+  return *blocks;
 }
 
 // The failure-injection hook: allocations to let through, then to refuse.

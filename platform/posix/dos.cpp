@@ -1,0 +1,141 @@
+// The DOS services: find first, make and change folder, select disk, and
+// the date and time of an open file. Paths come in the OEM code page.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/posix/files.h"
+#include "platform/posix/host.h"
+#include "platform/winapi.h"
+
+namespace {
+
+constexpr int DOS_FILE_NOT_FOUND = 2;
+constexpr int DOS_PATH_NOT_FOUND = 3;
+constexpr int DOS_ACCESS_DENIED = 5;
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NamePart(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// DOS tells a missing file (2) from a missing folder on the way to it (3).
+int NotFoundCode(const std::string& native, int error) {
+  if (error == ENOENT) return IsFolder(FolderOf(native)) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+  if (error == EACCES) return DOS_ACCESS_DENIED;
+  return DOS_PATH_NOT_FOUND;
+}
+
+// The attributes DOS would give the file: hidden for a name starting with
+// ".", system for whatever is neither a file nor a folder (device, pipe,
+// socket), read-only for what we may not write.
+BYTE Attributes(const std::string& native, const struct stat& st) {
+  BYTE attributes = 0;
+  std::string name = NamePart(native);
+  if (S_ISDIR(st.st_mode)) {
+    attributes |= DOS_ATTR_DIRECTORY;
+  } else if (!S_ISREG(st.st_mode)) {
+    attributes |= DOS_ATTR_SYSTEM;
+  }
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= DOS_ATTR_HIDDEN;
+  if (access(native.c_str(), W_OK) != 0) attributes |= DOS_ATTR_READONLY;
+  return attributes;
+}
+
+void DosDateTime(time_t t, WORD* date, WORD* time) {
+  struct tm local;
+  if (!localtime_r(&t, &local) || local.tm_year < 80) {
+    *date = (1 << 5) | 1;  // 1 January 1980, DOS's first day
+    *time = 0;
+    return;
+  }
+  int year = local.tm_year - 80 > 127 ? 127 : local.tm_year - 80;
+  *date = static_cast<WORD>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  *time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+}  // namespace
+
+// The path is taken literally: there are no wildcards to expand here.
+int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
+  if (!path || !*path) return DOS_PATH_NOT_FOUND;
+  std::string native = host::NativePathFromOem(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return NotFoundCode(native, errno);
+  BYTE found = Attributes(native, st);
+  const BYTE special = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
+  if ((found & special & ~attributes) != 0) return DOS_FILE_NOT_FOUND;
+  if (result) {
+    std::memset(result, 0, sizeof *result);
+    result->attribute = found;
+    DosDateTime(st.st_mtime, &result->date, &result->time);
+    result->size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<DWORD>(st.st_size);
+    // The name as the caller spelled it, cut to the room DOS has.
+    std::string name = path;
+    size_t separator = name.find_last_of("\\/");
+    if (separator != std::string::npos) name = name.substr(separator + 1);
+    std::strncpy(result->name, name.c_str(), sizeof result->name - 1);
+  }
+  return 0;
+}
+
+int DosMakeDir(LPCSTR path) {
+  if (!path || !*path) return DOS_PATH_NOT_FOUND;
+  if (mkdir(host::NativePathFromOem(path).c_str(), 0777) == 0) return 0;
+  return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP ? DOS_PATH_NOT_FOUND
+                                                                                       : DOS_ACCESS_DENIED;
+}
+
+int DosChangeDir(LPCSTR path) {
+  if (!path || !*path) return DOS_PATH_NOT_FOUND;
+  return chdir(host::NativePathFromOem(path).c_str()) == 0 ? 0 : DOS_PATH_NOT_FOUND;
+}
+
+// There are no drives here: the folder alone says where the files go.
+void DosSelectDisk(int) {}
+
+// Written-behind data goes out first, or the later write would change the
+// time again. A date or time no calendar has (month 0, 25 o'clock ...) is
+// refused rather than rolled over into another day.
+BOOL DosSetFileTime(HFILE file, WORD time, WORD date) {
+  int fd = host::FlushedDescriptor(file);
+  if (fd < 0) return FALSE;
+  int month = (date >> 5) & 0x0F;
+  int day = date & 0x1F;
+  if (month < 1 || month > 12 || day < 1 || (time >> 11) > 23 || ((time >> 5) & 0x3F) > 59 || (time & 0x1F) > 29) {
+    return FALSE;
+  }
+  struct tm local;
+  std::memset(&local, 0, sizeof local);
+  local.tm_year = 80 + (date >> 9);
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = time >> 11;
+  local.tm_min = (time >> 5) & 0x3F;
+  local.tm_sec = (time & 0x1F) * 2;
+  local.tm_isdst = -1;
+  time_t t = mktime(&local);
+  if (t == static_cast<time_t>(-1)) return FALSE;
+  struct timespec times[2];
+  times[0].tv_sec = t;
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  return futimens(fd, times) == 0;
+}

@@ -1,0 +1,132 @@
+// The DOS services as the target preparation and the extraction use them.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <ctime>
+#include <string>
+
+#include "platform/winapi.h"
+#include "tests/support/support.h"
+
+namespace {
+
+const UINT HIDDEN_AND_FOLDERS = DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY;
+
+TEST(Dos, FindFirstMatchesHiddenSystemAndFolderBitsAgainstTheMask) {
+  support::TempDir dir;
+  support::WriteFile(dir / "plain.txt", "12345");
+  support::WriteFile(dir / ".hidden", "");
+  support::MakeDirs(dir / "folder");
+  support::MakeDirs(dir / ".hiddenfolder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "linked").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+  struct Case {
+    std::string path;
+    UINT mask;
+    int expected;
+  } cases[] = {
+      {dir / "plain.txt", 0, 0},
+      {dir / ".hidden", 0, 2},
+      {dir / ".hidden", DOS_ATTR_HIDDEN, 0},
+      {dir / "folder", DOS_ATTR_HIDDEN, 2},
+      {dir / "folder", HIDDEN_AND_FOLDERS, 0},
+      {dir / ".hiddenfolder", DOS_ATTR_DIRECTORY, 2},
+      {dir / ".hiddenfolder", HIDDEN_AND_FOLDERS, 0},
+      {dir / "linked", HIDDEN_AND_FOLDERS, 0},
+      {dir / "linked", DOS_ATTR_HIDDEN, 2},
+      {dir / "fifo", HIDDEN_AND_FOLDERS, 2},
+      {dir / "fifo", HIDDEN_AND_FOLDERS | DOS_ATTR_SYSTEM, 0},
+      {dir / "dangling", HIDDEN_AND_FOLDERS, 2},
+      {dir / "missing", HIDDEN_AND_FOLDERS, 2},
+      {dir / "missing/deeper", HIDDEN_AND_FOLDERS, 3},
+      {dir / "plain.txt/deeper", HIDDEN_AND_FOLDERS, 3},
+      {dir.path() + "\\folder", HIDDEN_AND_FOLDERS, 0},
+  };
+  for (const Case& c : cases) {
+    DOSFINDDATA found;
+    EXPECT_EQ(DosFindFirst(c.path.c_str(), c.mask, &found), c.expected) << c.path << " mask " << c.mask;
+  }
+}
+
+TEST(Dos, FindFirstFillsTheTransferArea) {
+  support::TempDir dir;
+  support::WriteFile(dir / "plain.txt", "12345");
+  DOSFINDDATA found;
+  ASSERT_EQ(DosFindFirst((dir / "plain.txt").c_str(), 0, &found), 0);
+  EXPECT_EQ(found.size, 5u);
+  EXPECT_STREQ(found.name, "plain.txt");
+  EXPECT_EQ(found.attribute & (DOS_ATTR_DIRECTORY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM), 0);
+  EXPECT_GE(found.date >> 9, 40);  // written after 2020
+  if (geteuid() != 0) {
+    chmod((dir / "plain.txt").c_str(), 0444);
+    ASSERT_EQ(DosFindFirst((dir / "plain.txt").c_str(), 0, &found), 0);
+    EXPECT_NE(found.attribute & DOS_ATTR_READONLY, 0);
+  }
+}
+
+TEST(Dos, MakeDirAndChangeDir) {
+  support::TempDir dir;
+  support::WriteFile(dir / "file", "");
+  EXPECT_EQ(DosMakeDir((dir / "new").c_str()), 0);
+  EXPECT_EQ(DosMakeDir((dir / "new").c_str()), 5);  // exists
+  EXPECT_EQ(DosMakeDir((dir / "file").c_str()), 5);
+  EXPECT_EQ(DosMakeDir((dir / "no/such").c_str()), 3);
+  EXPECT_EQ(DosMakeDir((dir.path() + "\\new\\inner").c_str()), 0);
+  struct stat st;
+  EXPECT_EQ(stat((dir / "new/inner").c_str(), &st), 0);
+
+  char before[PATH_MAX];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  EXPECT_EQ(DosChangeDir((dir / "missing").c_str()), 3);
+  EXPECT_EQ(DosChangeDir((dir.path() + "\\new").c_str()), 0);
+  char now[PATH_MAX];
+  ASSERT_NE(getcwd(now, sizeof now), nullptr);
+  char expected[PATH_MAX];
+  ASSERT_NE(realpath((dir / "new").c_str(), expected), nullptr);
+  EXPECT_STREQ(now, expected);
+  ASSERT_EQ(chdir(before), 0);
+}
+
+// The time is set after the buffered data is written, so it stays.
+TEST(Dos, SetFileTimeStampsLocalTimeAfterTheLastWrite) {
+  support::TempDir dir;
+  std::string path = dir / "stamped";
+  HFILE f = _lcreat(path.c_str(), 0);
+  ASSERT_NE(f, HFILE_ERROR);
+  std::string data = support::RandomBytes(5000, 2);
+  ASSERT_EQ(_lwrite(f, data.data(), 5000), 5000u);
+  // 2001-02-03 04:05:06
+  WORD date = static_cast<WORD>(((2001 - 1980) << 9) | (2 << 5) | 3);
+  WORD time = static_cast<WORD>((4 << 11) | (5 << 5) | (6 / 2));
+  EXPECT_TRUE(DosSetFileTime(f, time, date));
+  EXPECT_EQ(_lclose(f), 0);
+  // Before reading it back, which may move the access time.
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_atime, st.st_mtime);
+  EXPECT_EQ(support::ReadFile(path), data);
+  struct tm local;
+  localtime_r(&st.st_mtime, &local);
+  EXPECT_EQ(local.tm_year, 101);
+  EXPECT_EQ(local.tm_mon, 1);
+  EXPECT_EQ(local.tm_mday, 3);
+  EXPECT_EQ(local.tm_hour, 4);
+  EXPECT_EQ(local.tm_min, 5);
+  EXPECT_EQ(local.tm_sec, 6);
+
+  // A date no calendar has is refused and leaves the time alone.
+  f = _lopen(path.c_str(), OF_READ);
+  EXPECT_FALSE(DosSetFileTime(f, 0, 0));
+  EXPECT_FALSE(DosSetFileTime(f, time, static_cast<WORD>((21 << 9) | (13 << 5) | 1)));
+  _lclose(f);
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtime, st.st_mtime);
+  EXPECT_FALSE(DosSetFileTime(9999, time, date));
+}
+
+}  // namespace
