@@ -320,6 +320,12 @@ short GetKeyState(int virtualKey);
 #define WM_RBUTTONUP 0x0205
 #define WM_USER 0x0400
 
+// Mouse messages: wParam flags, and WM_NCLBUTTONDOWN's hit-test codes
+#define MK_LBUTTON 0x0001
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTBORDER 18
+
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
@@ -336,6 +342,8 @@ short GetKeyState(int virtualKey);
 #define DLGC_WANTCHARS 0x0080
 #define DLGC_STATIC 0x0100
 #define DLGC_BUTTON 0x2000
+// High word of DM_GETDEFID's result when the dialog has a default ID.
+#define DC_HASDEFID 0x534B
 
 // Edit control
 #define EM_GETSEL (WM_USER + 0)
@@ -436,3 +444,6 @@ short GetKeyState(int virtualKey);
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
 #define VK_DELETE 0x2E
+// A typed character that has no key code of its own (punctuation, accented
+// letters): the character is in MSG.hostChar.
+#define VK_PACKET 0xE7

@@ -1,0 +1,106 @@
+// A front-end of the desktop: what shows the model to a user and feeds it
+// the user's input.
+//
+// Three exist: the terminal (ncurses), the script (actions read from a
+// file, a transcript written), and the test front-end of test_hooks.h. The
+// desktop calls the front-end at the moments below; a front-end reads the
+// model (desktop.h) and posts input with the helpers at the end of this
+// file, as the messages a real user's keys and mouse would produce.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/posix/desktop/desktop.h"
+#include "platform/winapi.h"
+
+namespace desktop {
+
+// A message box the program asked for.
+struct MessageBoxRequest {
+  HWND owner;  // 0 or the window passed (a dialog, normally)
+  std::string title;  // ANSI
+  std::string text;  // ANSI; lines separated by \n
+  UINT style;  // as passed: buttons, icon, default button
+  std::vector<int> buttons;  // IDOK, IDCANCEL, IDYES, ... in display order
+  int defaultButton;  // one of buttons
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // The screen in character cells.
+  virtual int Columns() const { return 80; }
+  virtual int Rows() const { return 25; }
+  // The terminal front-end (it offers the built-in 3D look).
+  virtual bool IsTerminal() const { return false; }
+
+  // ---- Input
+  // GetMessage found the queue empty: post the user's next input, waiting
+  // for it as long as it takes. Returning without posting anything is
+  // allowed (the desktop asks again); a front-end that can never give input
+  // must end the program rather than return forever.
+  virtual void WaitForInput() = 0;
+  // PeekMessage found the queue empty: post input that has arrived since,
+  // without waiting. Nothing posted means the queue stays empty.
+  virtual void QueueFoundEmpty() {}
+  // A modal message box: show it, wait for the user's choice and return it
+  // (one of box.buttons). The queue must be left as it is: messages queued
+  // before the box are still there after it.
+  virtual int ShowMessageBox(const MessageBoxRequest& box) = 0;
+
+  // ---- What happens on the desktop
+  // A window's WM_PAINT reached the default handling: draw it from the model.
+  virtual void Paint(HWND) {}
+  // A dialog has been initialized and given its focus.
+  virtual void DialogShown(HWND) {}
+  // A modal dialog ended with EndDialog's result (a modeless one when
+  // EndDialog is called).
+  virtual void DialogEnded(HWND, int) {}
+  // A window's text was set; previous holds the text before.
+  virtual void TextChanged(HWND, const std::string& /*previous*/) {}
+  virtual void CursorChanged(HCURSOR) {}
+  // WinExec started a program (result >= 32) or failed (result < 32).
+  virtual void ProgramStarted(const char* /*commandLine ANSI*/, UINT /*result*/) {}
+  // The program switched the built-in 3D look of its windows.
+  virtual void ThreeDLookChanged(bool) {}
+  // The program ends with this code: last words, terminal restored. The
+  // desktop exits the process afterwards.
+  virtual void Exit(int) {}
+};
+
+// The front-end in use. Without one installed, the test front-end is.
+FrontEnd& CurrentFrontEnd();
+void UseFrontEnd(std::unique_ptr<FrontEnd> frontEnd);
+bool HasFrontEnd();
+
+// The terminal front-end, or nullptr with the reason in `why`.
+std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why);
+// The test front-end of platform/test_hooks.h.
+std::unique_ptr<FrontEnd> MakeTestFrontEnd();
+
+// ---- Input helpers for front-ends (input.cpp)
+
+// Where keys go: the focused window, else the active dialog; 0 without one.
+HWND KeyTarget();
+// A key pressed and released: WM_KEYDOWN then WM_KEYUP, or with alt
+// WM_SYSKEYDOWN/WM_SYSKEYUP. character (ANSI, 0 = none) is the MSG.hostChar
+// that TranslateMessage turns into WM_CHAR/WM_SYSCHAR.
+void PostKeyPress(HWND target, UINT virtualKey, unsigned char character, bool alt);
+// The virtual key a typed character comes with.
+UINT VirtualKeyOfCharacter(unsigned char character);
+// The window under a point on the screen: a visible, enabled control of the
+// active dialog (statics let clicks through), else the dialog when the point
+// is in its client area. client gets the point in that window's client
+// coordinates. 0 when the point is outside the dialog.
+HWND WindowFromPoint(POINT screen, POINT* client);
+// Left button pressed and released at a point of the screen, delivered to
+// the window under it.
+void PostClick(POINT screen);
+
+// The names of message box buttons as users see them: "OK", "Cancel", ...
+const char* ButtonName(int id);
+
+}  // namespace desktop

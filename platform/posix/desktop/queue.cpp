@@ -1,0 +1,101 @@
+// The message queue of the task: posted messages in order, then WM_PAINT for
+// windows that need painting, produced when nothing else is waiting (so a
+// window invalidated ten times is painted once).
+//
+// When the queue is empty, GetMessage asks the front-end for the user's next
+// input and waits for it; PeekMessage only lets the front-end post what has
+// already arrived. The message drain of an unzip run relies on the
+// difference: it peeks until the queue is empty and never waits.
+#include <deque>
+
+#include "platform/posix/desktop/desktop.h"
+#include "platform/posix/desktop/front_end.h"
+
+namespace desktop {
+
+namespace {
+
+std::deque<MSG> queue;
+DWORD ticks = 0;
+
+bool InFilter(HWND hwnd, UINT message, HWND window, UINT first, UINT last) {
+  if (window != nullptr && hwnd != window && GetParent(hwnd) != window) return false;
+  if (first == 0 && last == 0) return true;
+  return message >= first && message <= last;
+}
+
+// The next message for the filter; removed from the queue when asked.
+bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
+  for (auto it = queue.begin(); it != queue.end(); ++it) {
+    if (!InFilter(it->hwnd, it->message, window, first, last)) continue;
+    if (msg != nullptr) *msg = *it;
+    if (remove) queue.erase(it);
+    return true;
+  }
+  for (HWND d : Dialogs()) {
+    Window* dialog = FindWindow(d);
+    std::vector<HWND> order = {d};
+    order.insert(order.end(), dialog->children.begin(), dialog->children.end());
+    for (HWND h : order) {
+      Window* w = FindWindow(h);
+      if (w == nullptr || !w->needsPaint || !IsVisibleWindow(w)) continue;
+      if (!InFilter(h, WM_PAINT, window, first, last)) continue;
+      if (msg != nullptr) *msg = MSG{h, WM_PAINT, 0, 0, ticks, {0, 0}, 0};
+      if (remove) w->needsPaint = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void PostInput(const MSG& msg) {
+  MSG m = msg;
+  m.time = ++ticks;
+  queue.push_back(m);
+}
+
+void PostFirst(const MSG& msg) { queue.push_front(msg); }
+
+void ClearQueue() { queue.clear(); }
+
+}  // namespace desktop
+
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window != nullptr && desktop::FindWindow(window) == nullptr) return FALSE;
+  desktop::PostInput(MSG{window, message, wParam, lParam, 0, {0, 0}, 0});
+  return TRUE;
+}
+
+BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
+  bool take = (remove & PM_REMOVE) != 0;
+  if (desktop::Take(msg, window, first, last, take)) return TRUE;
+  desktop::CurrentFrontEnd().QueueFoundEmpty();
+  return desktop::Take(msg, window, first, last, take) ? TRUE : FALSE;
+}
+
+BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
+  while (!desktop::Take(msg, window, first, last, true)) desktop::CurrentFrontEnd().WaitForInput();
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (msg == nullptr || msg->hostChar == 0) return FALSE;
+  UINT character;
+  if (msg->message == WM_KEYDOWN) {
+    character = WM_CHAR;
+  } else if (msg->message == WM_SYSKEYDOWN) {
+    character = WM_SYSCHAR;
+  } else {
+    return FALSE;
+  }
+  // The character comes before any later input, as the key's own result.
+  desktop::PostFirst(MSG{msg->hwnd, character, msg->hostChar, msg->lParam, msg->time, msg->pt, 0});
+  return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (msg == nullptr) return 0;
+  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}

@@ -1,0 +1,389 @@
+// The script front-end (what it reads: script.h).
+//
+// The transcript it writes, one event a line, texts quoted (transcript.h):
+//   dialog "CAPTION"                 a dialog has been initialized, followed
+//   control ID "TEXT" [checked] [hidden] [disabled]   by each of its controls
+//   status "TEXT"                    control 109, the status line, changed
+//   box OWNER 0xSTYLE "TITLE" "TEXT" -> ANSWER        OWNER: dialog or none
+//   cursor wait | cursor arrow       the cursor changed
+//   exec "COMMAND LINE" -> RESULT    a program was started
+//   enddialog N
+//   error "line N: WHY"              a line could not apply: the run ends
+//   exit N                           always the last line
+#include "platform/posix/desktop/script.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/posix/desktop/transcript.h"
+#include "platform/posix/host.h"
+
+namespace desktop {
+
+namespace {
+
+// The status line of the main dialog: its changes are events of their own.
+constexpr int STATUS_CONTROL = 109;
+// When the script is used up a waiting dialog gets Escape; one that still
+// waits after this many has no way out.
+constexpr int ESCAPES_AFTER_END = 10;
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t start = s.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  size_t end = s.find_last_not_of(" \t");
+  return s.substr(start, end - start + 1);
+}
+
+// A decimal number without sign, at most max.
+bool Number(const std::string& s, long max, long* value) {
+  if (s.empty() || s.size() > 10) return false;
+  long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > max) return false;
+  *value = v;
+  return true;
+}
+
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (char c : s) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) n++;
+  }
+  return n;
+}
+
+struct NamedKey {
+  const char* name;
+  UINT virtualKey;
+  unsigned char character;
+};
+
+const NamedKey NAMED_KEYS[] = {
+    {"enter", VK_RETURN, '\r'}, {"escape", VK_ESCAPE, 0x1B}, {"tab", VK_TAB, '\t'},
+    {"space", VK_SPACE, ' '},   {"backspace", VK_BACK, 0x08}, {"delete", VK_DELETE, 0},
+    {"home", VK_HOME, 0},       {"end", VK_END, 0},           {"left", VK_LEFT, 0},
+    {"right", VK_RIGHT, 0},
+};
+
+bool ParseKey(const std::string& name, ScriptLine* line) {
+  std::string lower = Lower(name);
+  for (const NamedKey& k : NAMED_KEYS) {
+    if (lower == k.name) {
+      line->virtualKey = k.virtualKey;
+      line->character = k.character;
+      return true;
+    }
+  }
+  if (lower.size() == 5 && lower.compare(0, 4, "alt+") == 0) {
+    char c = lower[4];
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      line->alt = true;
+      line->character = static_cast<unsigned char>(c);
+      line->virtualKey = VirtualKeyOfCharacter(line->character);
+      return true;
+    }
+    return false;
+  }
+  if (Utf8Length(name) != 1) return false;
+  std::string ansi = host::AnsiFromUtf8(name);
+  if (ansi.size() != 1) return false;
+  line->character = static_cast<unsigned char>(ansi[0]);
+  line->virtualKey = VirtualKeyOfCharacter(line->character);
+  return true;
+}
+
+const int ANSWERABLE[] = {IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY, IDIGNORE};
+
+// Why the line is not an action, or "" when it is one.
+std::string ParseLine(const std::string& raw, ScriptLine* line) {
+  std::string text = raw;
+  size_t start = text.find_first_not_of(" \t");
+  text = text.substr(start);
+  size_t blank = text.find_first_of(" \t");
+  std::string word = text.substr(0, blank);
+  std::string rest = blank == std::string::npos ? "" : text.substr(blank + 1);
+  std::string argument = Trim(rest);
+  if (word == "type" || word == "click") {
+    line->action = word == "type" ? ScriptAction::Type : ScriptAction::Click;
+    std::string idText = word == "type" ? argument.substr(0, argument.find_first_of(" \t")) : argument;
+    long id = 0;
+    if (!Number(idText, 0xFFFF, &id)) return "expected a control number after '" + word + "', found '" + idText + "'";
+    line->id = static_cast<int>(id);
+    if (line->action == ScriptAction::Type) {
+      // TEXT is the rest of the line after the number and one blank.
+      size_t at = rest.find(idText) + idText.size();
+      std::string typed = at < rest.size() ? rest.substr(at + 1) : "";
+      line->text = host::AnsiFromUtf8(typed);
+    }
+    return "";
+  }
+  if (word == "key") {
+    line->action = ScriptAction::Key;
+    if (argument.empty()) return "expected a key after 'key'";
+    if (!ParseKey(argument, line)) return "unknown key '" + argument + "'";
+    return "";
+  }
+  if (word == "shift") {
+    if (argument == "down") {
+      line->action = ScriptAction::ShiftDown;
+    } else if (argument == "up") {
+      line->action = ScriptAction::ShiftUp;
+    } else {
+      return "expected 'shift down' or 'shift up'";
+    }
+    return "";
+  }
+  if (word == "answer") {
+    line->action = ScriptAction::Answer;
+    for (int id : ANSWERABLE) {
+      if (Lower(argument) == Lower(ButtonName(id))) {
+        line->button = id;
+        return "";
+      }
+    }
+    return "unknown button '" + argument + "' (OK, Cancel, Yes or No)";
+  }
+  if (word == "polls") {
+    line->action = ScriptAction::Polls;
+    if (!Number(argument, 1000000000, &line->count)) return "expected a count after 'polls', found '" + argument + "'";
+    return "";
+  }
+  return "unknown action '" + word + "'";
+}
+
+bool IsInput(const ScriptLine& line) {
+  return line.action == ScriptAction::Type || line.action == ScriptAction::Click || line.action == ScriptAction::Key;
+}
+
+class ScriptFrontEnd : public FrontEnd {
+ public:
+  Transcript transcript;
+  std::vector<ScriptLine> lines;
+  int lineCount = 0;
+
+  void WaitForInput() override {
+    ApplyStateLines();
+    // Drains that were to pass first are over: the program waits now.
+    pendingPolls_ = 0;
+    if (next_ >= lines.size()) {
+      if (++escapesAfterEnd_ > ESCAPES_AFTER_END) Fail(lineCount + 1, "the script is used up and Escape does not end the dialog");
+      HWND target = KeyTarget();
+      if (target == nullptr) Fail(lineCount + 1, "the script is used up and no dialog is shown");
+      PostKeyPress(target, VK_ESCAPE, 0x1B, false);
+      return;
+    }
+    const ScriptLine& line = lines[next_];
+    if (line.action == ScriptAction::Answer) Fail(line.number, "'answer' but no message box is shown");
+    next_++;
+    Deliver(line);
+  }
+
+  void QueueFoundEmpty() override {
+    ApplyStateLines();
+    if (pendingPolls_ > 0) {
+      pendingPolls_--;
+      return;
+    }
+    if (next_ < lines.size() && IsInput(lines[next_])) Deliver(lines[next_++]);
+  }
+
+  int ShowMessageBox(const MessageBoxRequest& box) override {
+    int answer = box.defaultButton;
+    if (next_ < lines.size() && lines[next_].action == ScriptAction::Answer) {
+      const ScriptLine& line = lines[next_];
+      bool fits = false;
+      for (int b : box.buttons) fits = fits || b == line.button;
+      if (!fits) {
+        Fail(line.number, std::string("the box ") + Quote(host::Utf8FromAnsi(box.text.c_str())) + " has no " +
+                              ButtonName(line.button) + " button");
+      }
+      answer = line.button;
+      next_++;
+    }
+    char style[16];
+    std::snprintf(style, sizeof style, "0x%x", box.style);
+    transcript.Line(std::string("box ") + (FindWindow(box.owner) != nullptr ? "dialog" : "none") + " " + style + " " +
+                    QuoteAnsi(box.title) + " " + QuoteAnsi(box.text) + " -> " + ButtonName(answer));
+    return answer;
+  }
+
+  void DialogShown(HWND dialog) override {
+    Window* d = FindWindow(dialog);
+    if (d == nullptr) return;
+    shown_.insert(dialog);
+    transcript.Line("dialog " + QuoteAnsi(d->text));
+    for (HWND h : d->children) {
+      Window* c = FindWindow(h);
+      if (c == nullptr) continue;
+      std::string line = "control " + std::to_string(static_cast<WORD>(c->id)) + " " + QuoteAnsi(c->text);
+      if (IsCheckBox(c) && c->check != 0) line += " checked";
+      if (!IsVisibleWindow(c)) line += " hidden";
+      if (c->style & WS_DISABLED) line += " disabled";
+      transcript.Line(line);
+    }
+  }
+
+  void DialogEnded(HWND, int result) override { transcript.Line("enddialog " + std::to_string(result)); }
+
+  void TextChanged(HWND window, const std::string& previous) override {
+    Window* w = FindWindow(window);
+    if (w == nullptr || w->kind == WindowKind::Dialog || w->id != STATUS_CONTROL) return;
+    if (shown_.count(w->parent) == 0 || w->text == previous) return;
+    transcript.Line("status " + QuoteAnsi(w->text));
+  }
+
+  void CursorChanged(HCURSOR cursor) override {
+    if (cursor == WaitCursor()) {
+      transcript.Line("cursor wait");
+    } else if (cursor == ArrowCursor()) {
+      transcript.Line("cursor arrow");
+    } else {
+      transcript.Line("cursor none");
+    }
+  }
+
+  void ProgramStarted(const char* commandLine, UINT result) override {
+    transcript.Line("exec " + QuoteAnsi(commandLine != nullptr ? commandLine : "") + " -> " + std::to_string(result));
+  }
+
+  void Exit(int code) override { transcript.Line("exit " + std::to_string(code)); }
+
+  [[noreturn]] void Fail(int lineNumber, const std::string& why) {
+    transcript.Line("error " + Quote("line " + std::to_string(lineNumber) + ": " + why));
+    DosExit(255);
+  }
+
+ private:
+  size_t next_ = 0;
+  long pendingPolls_ = 0;
+  int escapesAfterEnd_ = 0;
+  std::set<HWND> shown_;
+
+  static std::string QuoteAnsi(const std::string& ansi) { return Quote(host::Utf8FromAnsi(ansi.c_str())); }
+
+  // Lines that change state rather than give input apply as soon as the
+  // program looks for input.
+  void ApplyStateLines() {
+    while (next_ < lines.size()) {
+      const ScriptLine& line = lines[next_];
+      if (line.action == ScriptAction::ShiftDown || line.action == ScriptAction::ShiftUp) {
+        SetKeyState(VK_SHIFT, line.action == ScriptAction::ShiftDown);
+      } else if (line.action == ScriptAction::Polls) {
+        pendingPolls_ = line.count;
+      } else {
+        return;
+      }
+      next_++;
+    }
+  }
+
+  HWND Control(const ScriptLine& line) {
+    HWND dialog = ActiveDialog();
+    if (dialog == nullptr) Fail(line.number, "no dialog is shown");
+    HWND control = GetDlgItem(dialog, line.id);
+    if (control == nullptr) Fail(line.number, "the dialog has no control " + std::to_string(line.id));
+    if (!IsWindowVisible(control)) Fail(line.number, "control " + std::to_string(line.id) + " is hidden");
+    return control;
+  }
+
+  void Deliver(const ScriptLine& line) {
+    switch (line.action) {
+      case ScriptAction::Click: {
+        RECT r;
+        GetWindowRect(Control(line), &r);
+        PostClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        break;
+      }
+      case ScriptAction::Type: {
+        HWND control = Control(line);
+        Window* c = FindWindow(control);
+        if (c->kind != WindowKind::Edit) Fail(line.number, "control " + std::to_string(line.id) + " is not an edit field");
+        if (c->style & WS_DISABLED) Fail(line.number, "control " + std::to_string(line.id) + " is disabled");
+        SetFocus(control);
+        SendMessage(control, EM_SETSEL, 0, -1);
+        if (line.text.empty()) PostKeyPress(control, VK_DELETE, 0, false);
+        for (char ch : line.text) {
+          unsigned char u = static_cast<unsigned char>(ch);
+          PostKeyPress(control, VirtualKeyOfCharacter(u), u, false);
+        }
+        break;
+      }
+      case ScriptAction::Key: {
+        HWND target = KeyTarget();
+        if (target == nullptr) Fail(line.number, "no window takes the key");
+        PostKeyPress(target, line.virtualKey, line.character, line.alt);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+};
+
+}  // namespace
+
+bool ParseScript(const std::string& content, std::vector<ScriptLine>* lines, std::string* error) {
+  std::istringstream in(content);
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    number++;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string trimmed = Trim(raw);
+    if (trimmed.empty() || trimmed[0] == '#') continue;
+    ScriptLine line;
+    line.number = number;
+    std::string why = ParseLine(raw, &line);
+    if (!why.empty()) {
+      *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    lines->push_back(line);
+  }
+  return true;
+}
+
+std::unique_ptr<FrontEnd> StartScriptFrontEnd(const char* scriptPath, const char* transcriptPath, std::string& why,
+                                              bool* failed) {
+  *failed = false;
+  std::error_code ec;
+  if (std::filesystem::is_directory(scriptPath, ec)) {
+    why = std::string("the script ") + scriptPath + " (KORVEX_SCRIPT) is a folder";
+    return nullptr;
+  }
+  std::ifstream in(scriptPath, std::ios::binary);
+  std::ostringstream content;
+  if (in) content << in.rdbuf();
+  if (!in) {
+    why = std::string("cannot read the script ") + scriptPath + " (KORVEX_SCRIPT): " + std::strerror(errno);
+    return nullptr;
+  }
+  auto frontEnd = std::make_unique<ScriptFrontEnd>();
+  if (!frontEnd->transcript.Open(transcriptPath, why)) return nullptr;
+  std::string text = content.str();
+  std::string error;
+  if (!ParseScript(text, &frontEnd->lines, &error)) {
+    frontEnd->transcript.Line("error " + Quote(error));
+    *failed = true;
+  }
+  for (char c : text) frontEnd->lineCount += c == '\n';
+  if (!text.empty() && text.back() != '\n') frontEnd->lineCount++;
+  return frontEnd;
+}
+
+}  // namespace desktop
