@@ -311,7 +311,7 @@ HFILE _lopen(LPCSTR path, int mode) {
     return HFILE_ERROR;
   }
   bool stream = !S_ISREG(st.st_mode);
-  if (stream) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   HFILE handle = NewHandle(fd, access == OF_READ ? Kind::Read : Kind::Update, stream);
   if (handle == HFILE_ERROR) close(fd);
   return handle;

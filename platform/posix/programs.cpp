@@ -5,7 +5,8 @@
 // before a double quote, where 2n of them give n and a grouping quote, 2n+1
 // give n and a literal quote. The first word is the program (a path in the
 // ANSI code page; searched for in PATH when it holds no "/"), the others its
-// arguments, passed as they are (converted to UTF-8; backslashes kept).
+// arguments, passed as they are (converted to UTF-8; backslashes kept), but
+// for the package's own path, which is given as the file's real name.
 //
 // Whether the program started is known before WinExec returns: the child
 // reports a failed exec through a close-on-exec pipe. The program is not
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/posix/host.h"
+#include "platform/posix/modules.h"
 #include "platform/winapi.h"
 
 extern char** environ;
@@ -172,7 +174,13 @@ UINT Start(const char* commandLine) {
   if (program.empty()) return DOS_FILE_NOT_FOUND;
   std::vector<std::string> arguments;
   arguments.push_back(program);
-  for (size_t i = 1; i < words.size(); i++) arguments.push_back(host::Utf8FromAnsi(words[i].c_str()));
+  for (size_t i = 1; i < words.size(); i++) {
+    // The package's own path (the archiver is given it) may have lost
+    // characters on its way through the code pages; the file's real name is
+    // passed instead.
+    std::string native = host::NativePathFromAnsi(words[i].c_str());
+    arguments.push_back(native == host::OwnModulePath() ? native : host::Utf8FromAnsi(words[i].c_str()));
+  }
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -37,13 +37,19 @@ uint32_t NextCharacter(const std::string& s, size_t& i) {
   if (lead < 0x80) return lead;
   int extra;
   uint32_t c;
-  uint32_t least;
+  uint32_t least;  // the smallest character of that length: no overlong forms
   if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1, c = lead & 0x1F, least = 0x80;
+    extra = 1;
+    c = lead & 0x1F;
+    least = 0x80;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2, c = lead & 0x0F, least = 0x800;
+    extra = 2;
+    c = lead & 0x0F;
+    least = 0x800;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3, c = lead & 0x07, least = 0x10000;
+    extra = 3;
+    c = lead & 0x07;
+    least = 0x10000;
   } else {
     return 0xFFFFFFFF;
   }

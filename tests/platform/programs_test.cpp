@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "platform/winapi.h"
 #include "tests/support/support.h"
 
@@ -40,8 +41,8 @@ TEST(Programs, WordsArriveExactlyAndNoShellRuns) {
       {"a  b\tc", {"a", "b", "c"}},
       {"\"with space\" \"\" x\"y z\"w", {"with space", "", "xy zw"}},
       {"a\\\\b \\\"q\\\" \"c\\\\\" d\\\\\\\"e", {"a\\\\b", "\"q\"", "c\\", "d\\\"e"}},
-      {"; rm -rf x && echo $(touch " + dir / "marker" + ") `touch " + dir / "marker" + "` | >out",
-       {";", "rm", "-rf", "x", "&&", "echo", "$(touch", dir / "marker)", "`touch", dir / "marker`", "|", ">out"}},
+      {"; rm -rf x && echo $(touch " + dir / "marker" + ") `touch " + dir / "marker" + "` | >" + dir / "redirected",
+       {";", "rm", "-rf", "x", "&&", "echo", "$(touch", dir / "marker)", "`touch", dir / "marker`", "|", ">" + dir / "redirected"}},
       {"caf\xE9 \"$HOME\" '*'", {"caf\xC3\xA9", "$HOME", "'*'"}},
   };
   int n = 0;
@@ -56,7 +57,7 @@ TEST(Programs, WordsArriveExactlyAndNoShellRuns) {
     EXPECT_EQ(WordsReceived(output), c.expected) << line;
   }
   EXPECT_FALSE(support::FileExists(dir / "marker"));
-  EXPECT_FALSE(support::FileExists("out"));
+  EXPECT_FALSE(support::FileExists(dir / "redirected"));
   // The started programs were not our children: nothing is left to reap.
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -75,6 +76,26 @@ TEST(Programs, ProgramIsSearchedInPath) {
   setenv("PATH", oldPath.c_str(), 1);
   ASSERT_EQ(result, 33u);
   EXPECT_EQ(WordsReceived(output), std::vector<std::string>{"found"});
+}
+
+// The archiver is started on the package by the path the program holds,
+// which lost what the code pages cannot carry; it gets the real file name.
+TEST(Programs, OwnPathArgumentIsTheRealFileName) {
+  support::TempDir dir;
+  std::string self = dir / "\xE6\x97\xA5.exe";  // 日.exe
+  support::WriteFile(self, "package");
+  platform_test::SetOwnModulePath(self);
+  char oem[261];
+  GetModuleFileName(nullptr, oem, sizeof oem);
+  char ansi[261];
+  OemToAnsi(oem, ansi);
+  std::string output = dir / "words";
+  std::string line = Probe();
+  line += " args " + output + " " + ansi + " " + ansi + "x";
+  UINT result = WinExec(line.c_str(), SW_SHOWNORMAL);
+  platform_test::SetOwnModulePath("");
+  ASSERT_EQ(result, 33u);
+  EXPECT_EQ(WordsReceived(output), (std::vector<std::string>{self, std::string(ansi) + "x"}));
 }
 
 TEST(Programs, FailuresGiveDosCodes) {
