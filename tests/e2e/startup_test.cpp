@@ -19,7 +19,7 @@ TEST_F(E2eTest, StartUpFailuresEndWithoutADialog) {
   };
   const Case cases[] = {
       {"a byte of the stub changed", [](std::string& b) { b[b.size() / 4] ^= 1; }, corrupt},
-      {"cut short", [](std::string& b) { b.resize(b.size() - 10); }, damaged},
+      {"cut short", [](std::string& b) { b.resize(b.size() - 30); }, damaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 
 #include "app/abort.h"
 #include "app/state.h"
+#include "package/config_block.h"
 #include "tests/engine/engine_fixture.h"
 
 using support::ZipEntry;
@@ -91,8 +92,8 @@ TEST_F(EngineTest, ASecondRunWalksTheArchiveAgainFromItsStart) {
 }
 
 TEST_F(EngineTest, AnEmptyEntryGetsItsDateWhateverItsMethod) {
-  ZipEntry entry{.name = "odd", .data = "", .method = 6, .compressed = std::string(),
-                 .modTime = support::DosTime(8, 30, 0), .modDate = support::DosDate(1999, 12, 31)};
+  ZipEntry entry{.name = "odd", .data = "", .method = 6, .modTime = support::DosTime(8, 30, 0),
+                 .modDate = support::DosDate(1999, 12, 31), .compressed = std::string()};
   ASSERT_TRUE(Start(MakePackage({entry})));
   EXPECT_EQ(Unzip(out), 0);
   EXPECT_EQ(support::ReadFile(out + "/odd"), "");

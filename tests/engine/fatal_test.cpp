@@ -61,8 +61,8 @@ TEST_F(FatalTest, UnsupportedMethodLeavesAnEmptyFile) {
 TEST_F(FatalTest, BadCrcIsReportedAfterTheFileIsComplete) {
   std::string data = support::TextLike(10000, 3);
   uint32_t actual = support::Crc32(data);
-  ZipEntry entry{.name = "damaged.txt", .data = data, .crc32 = actual ^ 1,
-                 .modTime = support::DosTime(10, 0, 0), .modDate = support::DosDate(2010, 10, 10)};
+  ZipEntry entry{.name = "damaged.txt", .data = data, .modTime = support::DosTime(10, 0, 0),
+                 .modDate = support::DosDate(2010, 10, 10), .crc32 = actual ^ 1};
   ASSERT_TRUE(Start(MakePackage({entry})));
   char expected[300];
   std::snprintf(expected, sizeof expected,
@@ -158,7 +158,7 @@ TEST_F(FatalTest, NoMemoryForADecodingTable) {
 TEST_F(FatalTest, StartUpFailuresShowTheirBoxWithoutOwner) {
   struct Case {
     const char* what;
-    std::function<std::string(EngineTest&)> prepare;  // returns the package path to start
+    std::function<std::string()> prepare;  // returns the package path to start
     std::string text;
   };
   const std::string corrupt =
@@ -168,24 +168,25 @@ TEST_F(FatalTest, StartUpFailuresShowTheirBoxWithoutOwner) {
       "file, try downloading again.";
   std::vector<ZipEntry> entries = {{.name = "a", .data = "a"}};
   const Case cases[] = {
-      {"own file missing", [&](EngineTest& t) { t.MakePackage(entries); return t.dir / "gone.exe"; }, corrupt},
+      {"own file missing", [&]() { MakePackage(entries); return dir / "gone.exe"; }, corrupt},
       {"no memory for the window",
-       [&](EngineTest& t) {
-         std::string p = t.MakePackage(entries);
-         platform_test::FailAllocations(0, 1);
+       [&]() {
+         std::string p = MakePackage(entries);
+         platform_test::FailAllocations(1, 1);  // after the format buffer
          return p;
        },
        corrupt},
       {"no memory for the message block",
-       [&](EngineTest& t) {
-         std::string p = t.MakePackage(entries);
-         platform_test::FailAllocations(4, 1);  // window, two buffers, stored copy, then this
+       [&]() {
+         std::string p = MakePackage(entries);
+         // The format buffer, the window, two buffers, the stored copy, then this.
+         platform_test::FailAllocations(5, 1);
          return p;
        },
        corrupt},
       {"a flipped byte in the stub",
-       [&](EngineTest& t) {
-         std::string p = t.MakePackage(entries, {.stubCrc = true});
+       [&]() {
+         std::string p = MakePackage(entries, {.stubCrc = true});
          std::string bytes = support::ReadFile(p);
          bytes[10] ^= 0x20;
          support::WriteFile(p, bytes);
@@ -193,8 +194,8 @@ TEST_F(FatalTest, StartUpFailuresShowTheirBoxWithoutOwner) {
        },
        corrupt},
       {"a flipped byte in the settings",
-       [&](EngineTest& t) {
-         std::string p = t.MakePackage(entries, {.stubCrc = true, .settings = {"C:\\OUT", "", "", ""}});
+       [&]() {
+         std::string p = MakePackage(entries, {.stubCrc = true, .settings = {"C:\\OUT", "", "", ""}});
          std::string bytes = support::ReadFile(p);
          bytes[configBlock.settingsOffset + 1] ^= 0x01;
          support::WriteFile(p, bytes);
@@ -202,22 +203,22 @@ TEST_F(FatalTest, StartUpFailuresShowTheirBoxWithoutOwner) {
        },
        corrupt},
       {"settings cut off",
-       [&](EngineTest& t) {
-         std::string p = t.MakePackage(entries, {.settings = {"folder", "cmd", "", "intro"}});
+       [&]() {
+         std::string p = MakePackage(entries, {.settings = {"folder", "cmd", "", "intro"}});
          support::WriteFile(p, support::ReadFile(p).substr(0, configBlock.settingsOffset + 3));
          return p;
        },
        corrupt},
       {"end record missing",
-       [&](EngineTest& t) {
-         std::string p = t.MakePackage(entries);
+       [&]() {
+         std::string p = MakePackage(entries);
          configBlock.endRecordOffset -= 1;
          return p;
        },
        damaged},
       {"end record past the end of the file",
-       [&](EngineTest& t) {
-         std::string p = t.MakePackage(entries);
+       [&]() {
+         std::string p = MakePackage(entries);
          configBlock.endRecordOffset += 1000;
          return p;
        },
@@ -227,7 +228,7 @@ TEST_F(FatalTest, StartUpFailuresShowTheirBoxWithoutOwner) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    std::string package = c.prepare(*this);
+    std::string package = c.prepare();
     EXPECT_FALSE(Start(package));
     ASSERT_EQ(platform_test::Boxes().size(), 1u);
     EXPECT_EQ(platform_test::Boxes()[0].owner, nullptr);
