@@ -52,7 +52,7 @@ struct Window {
 
   // Edit fields: the selection runs from anchor to caret (either order);
   // firstVisible is the first character shown (horizontal scrolling).
-  size_t limit = 30000;
+  size_t limit = 30000;  // characters typing may reach; the platform's default
   size_t anchor = 0;
   size_t caret = 0;
   size_t firstVisible = 0;
