@@ -84,7 +84,8 @@ std::vector<std::string> ReadTexts(const std::string& path) {
     size_t blank = line.find(' ');
     if (blank == std::string::npos) Fail(where, "expected NUMBER TEXT");
     char* end = nullptr;
-    long k = std::strtol(line.substr(0, blank).c_str(), &end, 10);
+    std::string number = line.substr(0, blank);
+    long k = std::strtol(number.c_str(), &end, 10);
     if (*end != '\0' || k < 0 || k >= TEXT_COUNT) Fail(where, "message number must be 0 to 33");
     if (seen[k]) Fail(where, "message " + std::to_string(k) + " given twice");
     seen[k] = true;
