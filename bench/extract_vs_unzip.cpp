@@ -8,7 +8,7 @@
 //
 // The work folder is $TMPDIR (or /tmp). A benchmark: it never fails on its
 // figures.
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,12 +36,25 @@ struct Measure {
   std::exit(1);
 }
 
+// The peak resident memory of a stopped process, from the kernel's own
+// high-water mark of its memory.
+long PeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
 // Runs argv with the environment additions; standard output and error go
-// to /dev/null.
+// to /dev/null. The peak memory is read when the program is about to exit
+// (a ptrace stop at its exit), so it is the program's own: the rusage of a
+// child would count the copy of this benchmark it was forked from.
 Measure RunTimed(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     setsid();  // no terminal: the stub must not pick its terminal desktop
     FILE* null = std::fopen("/dev/null", "r+");
     dup2(fileno(null), 0);
@@ -55,11 +68,25 @@ Measure RunTimed(const std::vector<std::string>& argv, const std::vector<std::st
     _exit(127);
   }
   int status = 0;
-  struct rusage usage = {};
-  if (wait4(pid, &status, 0, &usage) < 0) Fail("wait4");
+  long peak = -1;
+  // The first stop is the exec.
+  if (waitpid(pid, &status, 0) < 0 || !WIFSTOPPED(status)) Fail("could not start " + argv[0]);
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+  ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+  for (;;) {
+    if (waitpid(pid, &status, 0) < 0) Fail("waitpid");
+    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+    int signal = 0;
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      peak = PeakKb(pid);
+    } else if (WIFSTOPPED(status)) {
+      signal = WSTOPSIG(status);
+    }
+    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(signal)));
+  }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("failed: " + argv[0]);
-  return {seconds, usage.ru_maxrss};
+  return {seconds, peak};
 }
 
 // Text-like data: words of a small vocabulary in sentences and lines, about
