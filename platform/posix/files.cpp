@@ -420,4 +420,24 @@ void CloseAllFiles() {
   }
 }
 
+bool ReadWholeFile(const std::string& nativePath, std::string& content) {
+  int fd = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  content.clear();
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      content.append(chunk, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return n == 0;
+    }
+  }
+}
+
 }  // namespace host

@@ -1,6 +1,8 @@
 // What the file table offers the rest of the base host (not the program).
 #pragma once
 
+#include <string>
+
 #include "platform/winapi.h"
 
 namespace host {
@@ -10,5 +12,10 @@ namespace host {
 // and gives its descriptor, for calls that act on the open file itself; -1
 // for a handle that is not open or whose buffered data could not be written.
 int FlushedDescriptor(HFILE file);
+
+// Reads a whole (small) file of the host into content; false with errno set
+// when it cannot (a folder gives EISDIR). The host's own reads, not the
+// program's: plain system calls, so the stub links no stream library.
+bool ReadWholeFile(const std::string& nativePath, std::string& content);
 
 }  // namespace host

@@ -11,10 +11,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "platform/posix/files.h"
 #include "platform/posix/host.h"
 #include "platform/winapi.h"
 
@@ -35,12 +34,7 @@ std::string WindowsFolder() {
 bool ReadWinIni(std::string& content) {
   std::string folder = WindowsFolder();
   for (const char* name : {"/WIN.INI", "/win.ini"}) {
-    std::ifstream in(folder + name, std::ios::binary);
-    if (!in) continue;
-    std::ostringstream s;
-    s << in.rdbuf();
-    content = s.str();
-    return true;
+    if (host::ReadWholeFile(folder + name, content)) return true;
   }
   return false;
 }
@@ -61,11 +55,12 @@ std::string Trimmed(const std::string& s) {
 // The value of key in section (both without regard to case), the first one
 // the file gives; false when there is none.
 bool FindEntry(const std::string& content, const char* section, const char* key, std::string& value) {
-  std::istringstream lines(content);
-  std::string line;
   bool inSection = false;
-  while (std::getline(lines, line)) {
-    line = Trimmed(line);
+  for (size_t start = 0; start < content.size();) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = Trimmed(content.substr(start, end - start));
+    start = end + 1;
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       size_t close = line.find(']');

@@ -14,12 +14,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/posix/desktop/transcript.h"
+#include "platform/posix/files.h"
 #include "platform/posix/host.h"
 
 namespace desktop {
@@ -338,10 +336,12 @@ class ScriptFrontEnd : public FrontEnd {
 }  // namespace
 
 bool ParseScript(const std::string& content, std::vector<ScriptLine>* lines, std::string* error) {
-  std::istringstream in(content);
-  std::string raw;
   int number = 0;
-  while (std::getline(in, raw)) {
+  for (size_t start = 0; start < content.size();) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string raw = content.substr(start, end - start);
+    start = end + 1;
     number++;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     std::string trimmed = Trim(raw);
@@ -361,21 +361,15 @@ bool ParseScript(const std::string& content, std::vector<ScriptLine>* lines, std
 std::unique_ptr<FrontEnd> StartScriptFrontEnd(const char* scriptPath, const char* transcriptPath, std::string& why,
                                               bool* failed) {
   *failed = false;
-  std::error_code ec;
-  if (std::filesystem::is_directory(scriptPath, ec)) {
-    why = std::string("the script ") + scriptPath + " (KORVEX_SCRIPT) is a folder";
-    return nullptr;
-  }
-  std::ifstream in(scriptPath, std::ios::binary);
-  std::ostringstream content;
-  if (in) content << in.rdbuf();
-  if (!in) {
-    why = std::string("cannot read the script ") + scriptPath + " (KORVEX_SCRIPT): " + std::strerror(errno);
+  std::string text;
+  if (!host::ReadWholeFile(scriptPath, text)) {
+    why = errno == EISDIR ? std::string("the script ") + scriptPath + " (KORVEX_SCRIPT) is a folder"
+                          : std::string("cannot read the script ") + scriptPath + " (KORVEX_SCRIPT): " +
+                                std::strerror(errno);
     return nullptr;
   }
   auto frontEnd = std::make_unique<ScriptFrontEnd>();
   if (!frontEnd->transcript.Open(transcriptPath, why)) return nullptr;
-  std::string text = content.str();
   std::string error;
   if (!ParseScript(text, &frontEnd->lines, &error)) {
     frontEnd->transcript.Line("error " + Quote(error));
