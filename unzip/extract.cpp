@@ -1,6 +1,8 @@
 // Extraction of one entry: create its file, move its data through the
 // transfer buffers (stored data copied, deflated data decoded), stamp the
 // file with the entry's date and time, close it and compare the CRC-32.
+#include <cstring>
+
 #include "app/abort.h"
 #include "app/state.h"
 #include "inflate/inflate.h"
@@ -9,8 +11,6 @@
 #include "unzip/byte_source.h"
 #include "unzip/crc.h"
 #include "unzip/unzip.h"
-
-#include <cstring>
 
 namespace {
 
