@@ -1,0 +1,252 @@
+// The stream decoder: one raw deflate stream (RFC 1951), block by block.
+//
+// Input comes only from the byte source (ReadInputByte, or whole runs at
+// inputPtr for stored data and the fast loop of DecodeSymbols); output goes
+// only into the window, which FlushWindow passes to the output sink when it
+// is full and once at the end of the stream. A stream that fails keeps what
+// it decoded since the window was last passed on.
+//
+// The decoder ends on any input: damaged data gives a result, and a stream
+// cut short ends with DECODE_DAMAGED as soon as it asks the exhausted source
+// for a second byte (one request past the end is a complete stream's
+// lookahead). Table memory, read errors, write errors and the user's abort
+// leave by the abort mechanism; the tables of the block in progress are
+// released on the way out.
+#include <cstring>
+
+#include "app/state.h"
+#include "inflate/decoder.h"
+#include "inflate/inflate.h"
+#include "unzip/byte_source.h"
+
+namespace {
+
+// Literal/length and distance code lengths of a dynamic block at most, in
+// one array so that a run of repeats can pass from the first into the second.
+constexpr unsigned MAX_LITERAL_CODES = 286;
+constexpr unsigned MAX_DISTANCE_CODES = 30;
+// The fixed literal/length code numbers 288 symbols, two of them unused.
+constexpr unsigned FIXED_LITERAL_CODES = 288;
+// Root widths of the fixed codes and of the code-length code: each as wide
+// as the code's shortest lengths, so that most symbols take one lookup.
+constexpr uint16_t FIXED_LITERAL_BITS = 7;
+constexpr uint16_t FIXED_DISTANCE_BITS = 5;
+constexpr uint16_t CODE_LENGTH_BITS = 7;
+
+// The tables of one block, released when its decoder returns, whatever way.
+struct BlockTables {
+  HuffmanEntry* literal = nullptr;
+  HuffmanEntry* distance = nullptr;
+  HuffmanEntry* codeLength = nullptr;
+  BlockTables() = default;
+  BlockTables(const BlockTables&) = delete;
+  BlockTables& operator=(const BlockTables&) = delete;
+  ~BlockTables() {
+    FreeHuffmanTable(codeLength);
+    FreeHuffmanTable(distance);
+    FreeHuffmanTable(literal);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Stored blocks
+// ---------------------------------------------------------------------------
+
+uint16_t CopyStoredBlock(Decoder& d) {
+  DropBits(d, d.bitCount % 8);
+  unsigned length;
+  unsigned complement;
+  if (!ReadBits(d, 16, &length) || !ReadBits(d, 16, &complement)) return DECODE_DAMAGED;
+  if ((length ^ complement) != 0xFFFF) return DECODE_DAMAGED;
+
+  // Bytes already in the bit buffer come first; it holds whole bytes now.
+  while (length > 0 && d.bitCount >= 8) {
+    PutByte(d, static_cast<uint8_t>(d.bitBuffer));
+    DropBits(d, 8);
+    length--;
+  }
+  // Then runs straight from the byte source into the window.
+  while (length > 0) {
+    unsigned run = InputAvailable();
+    if (run == 0) {
+      // The source is exhausted: go byte by byte, as a cut stream must.
+      if (!EnsureBits(d, 8)) return DECODE_DAMAGED;
+      PutByte(d, static_cast<uint8_t>(d.bitBuffer));
+      DropBits(d, 8);
+      length--;
+      continue;
+    }
+    if (run > length) run = length;
+    if (run > WINDOW_SIZE - d.windowPos) run = WINDOW_SIZE - d.windowPos;
+    uint8_t* to = state.window + d.windowPos;
+    std::memcpy(to, state.inputPtr, run);
+    state.inputPtr += run;
+    state.inputCount = static_cast<uint16_t>(state.inputCount - run);
+    state.lastByte = to[run - 1];
+    d.windowPos += run;
+    length -= run;
+    if (d.windowPos == WINDOW_SIZE) {
+      FlushWindow(WINDOW_SIZE);
+      d.windowPos = 0;
+    }
+  }
+  return DECODE_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Huffman blocks
+// ---------------------------------------------------------------------------
+
+uint16_t DecodeFixedBlock(Decoder& d) {
+  uint16_t lengths[FIXED_LITERAL_CODES];
+  unsigned symbol = 0;
+  for (; symbol < 144; symbol++) lengths[symbol] = 8;
+  for (; symbol < 256; symbol++) lengths[symbol] = 9;
+  for (; symbol < 280; symbol++) lengths[symbol] = 7;
+  for (; symbol < FIXED_LITERAL_CODES; symbol++) lengths[symbol] = 8;
+
+  BlockTables tables;
+  uint16_t literalBits = FIXED_LITERAL_BITS;
+  uint16_t result = BuildHuffmanTable(lengths, FIXED_LITERAL_CODES, 257, LENGTH_BASE, LENGTH_EXTRA, &tables.literal,
+                                      &literalBits);
+  if (result != DECODE_OK) return result;
+  // Thirty 5-bit codes of 32 patterns: incomplete by design, and accepted.
+  for (symbol = 0; symbol < MAX_DISTANCE_CODES; symbol++) lengths[symbol] = 5;
+  uint16_t distanceBits = FIXED_DISTANCE_BITS;
+  result = BuildHuffmanTable(lengths, MAX_DISTANCE_CODES, 0, DISTANCE_BASE, DISTANCE_EXTRA, &tables.distance,
+                             &distanceBits);
+  if (result > DECODE_DAMAGED) return result;
+  return DecodeSymbols(d, tables.literal, tables.distance, literalBits, distanceBits);
+}
+
+uint16_t DecodeDynamicBlock(Decoder& d) {
+  unsigned literalCount;
+  unsigned distanceCount;
+  unsigned codeLengthCount;
+  if (!ReadBits(d, 5, &literalCount) || !ReadBits(d, 5, &distanceCount) || !ReadBits(d, 4, &codeLengthCount)) {
+    return DECODE_DAMAGED;
+  }
+  literalCount += 257;
+  distanceCount += 1;
+  codeLengthCount += 4;
+  if (literalCount > MAX_LITERAL_CODES || distanceCount > MAX_DISTANCE_CODES) return DECODE_DAMAGED;
+
+  // Its first 19 places first hold the lengths of the code-length code.
+  uint16_t lengths[MAX_LITERAL_CODES + MAX_DISTANCE_CODES];
+  for (unsigned j = 0; j < 19; j++) {
+    unsigned length = 0;
+    if (j < codeLengthCount && !ReadBits(d, 3, &length)) return DECODE_DAMAGED;
+    lengths[CODE_LENGTH_ORDER[j]] = static_cast<uint16_t>(length);
+  }
+
+  BlockTables tables;
+  uint16_t width = CODE_LENGTH_BITS;
+  uint16_t result = BuildHuffmanTable(lengths, 19, 19, nullptr, nullptr, &tables.codeLength, &width);
+  if (result != DECODE_OK) return result;
+  // A code-length code without codes cannot give the lengths that follow.
+  if (tables.codeLength == nullptr) return DECODE_DAMAGED;
+
+  // The code-length code is no longer than its root width, so one lookup
+  // gives a symbol. Its tag is not looked at: the unused pattern of a single
+  // 1-bit code repeats the symbol of the used one.
+  const unsigned total = literalCount + distanceCount;
+  unsigned stored = 0;
+  uint16_t previous = 0;
+  while (stored < total) {
+    if (!EnsureBits(d, width)) return DECODE_DAMAGED;
+    const HuffmanEntry entry = tables.codeLength[d.bitBuffer & BIT_MASK[width]];
+    DropBits(d, entry.codeBits);
+    const unsigned symbol = entry.data;
+    if (symbol < 16) {
+      previous = static_cast<uint16_t>(symbol);
+      lengths[stored++] = previous;
+      continue;
+    }
+    unsigned repeat;
+    uint16_t value = 0;
+    if (symbol == 16) {
+      if (!ReadBits(d, 2, &repeat)) return DECODE_DAMAGED;
+      repeat += 3;
+      value = previous;
+    } else if (symbol == 17) {
+      if (!ReadBits(d, 3, &repeat)) return DECODE_DAMAGED;
+      repeat += 3;
+    } else {
+      if (!ReadBits(d, 7, &repeat)) return DECODE_DAMAGED;
+      repeat += 11;
+    }
+    if (stored + repeat > total) return DECODE_DAMAGED;
+    while (repeat-- > 0) lengths[stored++] = value;
+    previous = value;
+  }
+  FreeHuffmanTable(tables.codeLength);
+  tables.codeLength = nullptr;
+
+  uint16_t literalBits = LITERAL_LOOKUP_BITS;
+  result = BuildHuffmanTable(lengths, static_cast<uint16_t>(literalCount), 257, LENGTH_BASE, LENGTH_EXTRA,
+                             &tables.literal, &literalBits);
+  if (result != DECODE_OK) return result;
+  uint16_t distanceBits = DISTANCE_LOOKUP_BITS;
+  result = BuildHuffmanTable(lengths + literalCount, static_cast<uint16_t>(distanceCount), 0, DISTANCE_BASE,
+                             DISTANCE_EXTRA, &tables.distance, &distanceBits);
+  if (result != DECODE_OK) return result;
+  return DecodeSymbols(d, tables.literal, tables.distance, literalBits, distanceBits);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks and the stream
+// ---------------------------------------------------------------------------
+
+uint16_t DecodeBlock(Decoder& d, uint16_t* lastBlock) {
+  unsigned header;
+  if (!ReadBits(d, 3, &header)) return DECODE_DAMAGED;
+  *lastBlock = static_cast<uint16_t>(header & 1);
+  uint16_t result;
+  switch (header >> 1) {
+    case 0:
+      result = CopyStoredBlock(d);
+      break;
+    case 1:
+      result = DecodeFixedBlock(d);
+      break;
+    case 2:
+      result = DecodeDynamicBlock(d);
+      break;
+    default:
+      return DECODE_BAD_CODE;
+  }
+  // Below 24 bits here, so the record's 32-bit buffer holds them all.
+  state.bitBuffer = static_cast<uint32_t>(d.bitBuffer);
+  state.bitCount = static_cast<uint16_t>(d.bitCount);
+  state.windowPos = static_cast<uint16_t>(d.windowPos);
+  return result;
+}
+
+}  // namespace
+
+bool EnsureBits(Decoder& d, unsigned n) {
+  while (d.bitCount < n) {
+    // An exhausted source leaves lastByte as it was: the last byte comes in
+    // again, as lookahead whose bits a complete stream never uses.
+    if (ReadInputByte(&state.lastByte) == 0 && ++d.pastEnd > 1) return false;
+    d.bitBuffer |= static_cast<uint64_t>(state.lastByte) << d.bitCount;
+    d.bitCount += 8;
+  }
+  return true;
+}
+
+uint16_t DecodeStream() {
+  // The window keeps its contents: a distance reaching back before the
+  // stream copies what an earlier stream (or the zeroed block) left there.
+  Decoder d = {};
+  state.bitBuffer = 0;
+  state.bitCount = 0;
+  state.windowPos = 0;
+  uint16_t lastBlock = 0;
+  do {
+    const uint16_t result = DecodeBlock(d, &lastBlock);
+    if (result != DECODE_OK) return result;
+  } while (!lastBlock);
+  FlushWindow(d.windowPos);
+  return DECODE_OK;
+}

@@ -1,0 +1,320 @@
+// The symbols of a Huffman block: literals, matches and the end of block.
+//
+// This is where the time goes, so there are two loops over the same format.
+// The fast loop runs while the window has room for the longest match and
+// the byte source's current piece has a few words left: it keeps a 64-bit
+// bit buffer, refilled with one 8-byte load that always leaves 56 bits or
+// more (enough for any match: 15 + 5 + 15 + 13 = 48 bits, or three
+// literals), never passes the window's end and copies matches by words.
+// The careful loop decodes one symbol at a time, fetching input a byte at a
+// time only as far as the next lookup needs it and passing the window on
+// the moment it fills; it covers the end of each input piece, the end of
+// the window and the end of the stream, where the exhausted source must be
+// met exactly as the format's one lookahead byte allows. Both loops end a
+// block at the same symbol with the same result and the same window.
+#include <cstring>
+
+#include "app/state.h"
+#include "inflate/decoder.h"
+#include "inflate/inflate.h"
+#include "unzip/byte_source.h"
+
+namespace {
+
+// A code's tables, listed by number so that a link's number finds its
+// sub-table at once. A complete code opens a table only for a code that is
+// longer than the tables above it, so a code has at most one table per
+// symbol and one root; the codes the decoder accepts incomplete (a single
+// 1-bit code, the fixed distance code) have a root alone.
+constexpr uint16_t MAX_LITERAL_TABLES = 288 + 1;
+constexpr uint16_t MAX_DISTANCE_TABLES = 30 + 1;
+
+// What a code without codes decodes to: an invalid entry at width 0.
+const HuffmanEntry NO_CODE[1] = {{TAG_INVALID, 0, 0}};
+
+// Outcomes of a loop besides the block's result.
+constexpr int SYMBOL_DONE = -1;  // carry on with the next symbol
+constexpr int FAST_STOPPED = -2;  // the fast loop ran out of window room or input
+
+// The window proper is followed by 8 spare bytes, which lets a word copy
+// ending at the window's end read and write a little past it.
+static_assert(WINDOW_BLOCK_SIZE >= WINDOW_SIZE + 8, "word copies need 8 spare bytes after the window");
+
+inline uint64_t LoadWord(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+inline void StoreWord(uint8_t* p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
+
+// Eight input bytes, the first in the low bits whatever the machine's order.
+inline uint64_t LoadLittleEndian(const uint8_t* p) {
+  return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 | static_cast<uint64_t>(p[2]) << 16 |
+         static_cast<uint64_t>(p[3]) << 24 | static_cast<uint64_t>(p[4]) << 32 | static_cast<uint64_t>(p[5]) << 40 |
+         static_cast<uint64_t>(p[6]) << 48 | static_cast<uint64_t>(p[7]) << 56;
+}
+
+// ---------------------------------------------------------------------------
+// Matches
+// ---------------------------------------------------------------------------
+
+// Copies a match to window position to, which has room for it, from
+// position from, which is behind it, or ahead of it when the source lies in
+// the previous turn of the window; the source does not pass the window's
+// end either. Words are copied whole, so the copy writes up to 7 bytes past
+// the match; those 8 bytes are saved first and put back, because the window
+// there still holds the bytes of one turn ago, which a later match may copy.
+inline void CopyMatch(uint8_t* window, unsigned to, unsigned from, unsigned length) {
+  uint8_t* out = window + to;
+  const uint8_t* in = window + from;
+  uint8_t* const end = out + length;
+  const uint64_t after = LoadWord(end);
+  // 1 to 7 when the source is that close behind; far larger when it is
+  // ahead (the difference wraps), 0 at distance 32768.
+  const unsigned step = to - from;
+  if (step - 1 < 7) {
+    if (step == 1) {
+      const uint64_t repeated = *in * UINT64_C(0x0101010101010101);
+      do {
+        StoreWord(out, repeated);
+        out += 8;
+      } while (out < end);
+    } else {
+      // A pattern shorter than a word: each word read starts a step back
+      // and has its first `step` bytes right; the rest is written again
+      // by the next word.
+      do {
+        StoreWord(out, LoadWord(out - step));
+        out += step;
+      } while (out < end);
+    }
+  } else {
+    // Each word is read before it is written, and read only from bytes the
+    // copy has already written (source 8 or more behind) or will not write
+    // (source ahead), so overlapping copies come out byte for byte.
+    do {
+      StoreWord(out, LoadWord(in));
+      out += 8;
+      in += 8;
+    } while (out < end);
+  }
+  StoreWord(end, after);
+}
+
+// The general copy: in pieces that end where either position meets the
+// window's end, passing the window on when it fills.
+void CopyMatchCarefully(Decoder& d, unsigned distance, unsigned length) {
+  uint8_t* const window = state.window;
+  unsigned from = (d.windowPos - distance) & (WINDOW_SIZE - 1);
+  while (length > 0) {
+    from &= WINDOW_SIZE - 1;
+    unsigned piece = WINDOW_SIZE - (from > d.windowPos ? from : d.windowPos);
+    if (piece > length) piece = length;
+    length -= piece;
+    while (piece-- > 0) window[d.windowPos++] = window[from++];
+    if (d.windowPos == WINDOW_SIZE) {
+      FlushWindow(WINDOW_SIZE);
+      d.windowPos = 0;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The careful loop
+// ---------------------------------------------------------------------------
+
+// Reads one code through its tables, fetching bytes as each lookup needs
+// them. False for an invalid code or a stream cut short.
+bool ReadCode(Decoder& d, HuffmanEntry* const* tables, unsigned width, HuffmanEntry* entry) {
+  if (!EnsureBits(d, width)) return false;
+  HuffmanEntry e = tables[0][d.bitBuffer & BIT_MASK[width]];
+  while (e.tag > TAG_LITERAL) {
+    if (e.tag == TAG_INVALID) return false;
+    DropBits(d, e.codeBits);
+    width = e.tag - TAG_LITERAL;
+    if (!EnsureBits(d, width)) return false;
+    e = tables[e.data][d.bitBuffer & BIT_MASK[width]];
+  }
+  DropBits(d, e.codeBits);
+  *entry = e;
+  return true;
+}
+
+int DecodeSymbolCarefully(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits,
+                          HuffmanEntry* const* distance, unsigned distanceBits) {
+  HuffmanEntry e;
+  if (!ReadCode(d, literal, literalBits, &e)) return DECODE_DAMAGED;
+  if (e.tag == TAG_LITERAL) {
+    PutByte(d, static_cast<uint8_t>(e.data));
+    return SYMBOL_DONE;
+  }
+  if (e.tag == TAG_END_OF_BLOCK) return DECODE_OK;
+  unsigned extra;
+  if (!ReadBits(d, e.tag, &extra)) return DECODE_DAMAGED;
+  const unsigned length = e.data + extra;
+  if (!ReadCode(d, distance, distanceBits, &e) || !ReadBits(d, e.tag, &extra)) return DECODE_DAMAGED;
+  CopyMatchCarefully(d, e.data + extra, length);
+  return SYMBOL_DONE;
+}
+
+// ---------------------------------------------------------------------------
+// The fast loop
+// ---------------------------------------------------------------------------
+
+// Follows an entry through the sub-tables to a symbol's entry (or a
+// TAG_INVALID one) and drops the code's bits.
+inline HuffmanEntry Resolve(HuffmanEntry e, HuffmanEntry* const* tables, uint64_t& bits, unsigned& count) {
+  while (e.tag > TAG_LITERAL && e.tag != TAG_INVALID) {
+    bits >>= e.codeBits;
+    count -= e.codeBits;
+    e = tables[e.data][bits & BIT_MASK[e.tag - TAG_LITERAL]];
+  }
+  bits >>= e.codeBits;
+  count -= e.codeBits;
+  return e;
+}
+
+// Symbols are decoded while the window has room for two literals and the
+// longest match, and the input piece holds three refills.
+constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 2;
+constexpr ptrdiff_t FAST_INPUT_LIMIT = 24;
+// The most a match needs after its length code: length extra bits,
+// distance code, distance extra bits.
+constexpr unsigned MATCH_TAIL_BITS = 5 + 15 + 13;
+
+int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits, HuffmanEntry* const* distance,
+                      unsigned distanceBits) {
+  uint8_t* const window = state.window;
+  const uint8_t* in = state.inputPtr;
+  const uint8_t* const inStart = in;
+  const uint8_t* const inEnd = in + state.inputCount;
+  uint64_t bits = d.bitBuffer;
+  unsigned count = d.bitCount;
+  unsigned w = d.windowPos;
+  // The roots apart from the lists: a store into the window may alias a
+  // list, not a root held in a register.
+  const HuffmanEntry* const literalRoot = literal[0];
+  const HuffmanEntry* const distanceRoot = distance[0];
+  const unsigned literalMask = BIT_MASK[literalBits];
+  const unsigned distanceMask = BIT_MASK[distanceBits];
+  int status = FAST_STOPPED;
+
+  // Fills the buffer to 56 bits or more with whole bytes. Bits above the
+  // count may come in too: they are the next bytes' own bits, which the
+  // next refill ORs in again at the same places. So after a refill to c
+  // bits and the use of some, the buffer holds 64 - c more valid bits than
+  // its count says.
+  auto refill = [&]() {
+    bits |= LoadLittleEndian(in) << count;
+    in += (63 - count) >> 3;
+    count |= 56;
+  };
+
+  // The root entry of the next literal/length code is looked up as soon as
+  // its bits are known, so that the lookup overlaps the work before it (a
+  // match copy above all). Its index needs 9 valid bits: every path leaves
+  // 8 or more counted, and so at least 9 valid.
+  refill();
+  HuffmanEntry next = literalRoot[bits & literalMask];
+  while (w <= FAST_WINDOW_LIMIT && inEnd - in >= FAST_INPUT_LIMIT) {
+    refill();
+    HuffmanEntry e = Resolve(next, literal, bits, count);
+    if (e.tag == TAG_LITERAL) {
+      // Up to two more literals come from the same refill: three codes
+      // take at most 45 of its 56 bits.
+      window[w++] = static_cast<uint8_t>(e.data);
+      e = Resolve(literalRoot[bits & literalMask], literal, bits, count);
+      if (e.tag == TAG_LITERAL) {
+        window[w++] = static_cast<uint8_t>(e.data);
+        e = Resolve(literalRoot[bits & literalMask], literal, bits, count);
+        if (e.tag == TAG_LITERAL) {
+          window[w++] = static_cast<uint8_t>(e.data);
+          next = literalRoot[bits & literalMask];
+          continue;
+        }
+      }
+    }
+    if (e.tag > TAG_END_OF_BLOCK) {
+      status = DECODE_DAMAGED;
+      break;
+    }
+    if (e.tag == TAG_END_OF_BLOCK) {
+      status = DECODE_OK;
+      break;
+    }
+
+    if (count < MATCH_TAIL_BITS) refill();
+    const unsigned length = e.data + (static_cast<unsigned>(bits) & BIT_MASK[e.tag]);
+    bits >>= e.tag;
+    count -= e.tag;
+    e = Resolve(distanceRoot[bits & distanceMask], distance, bits, count);
+    if (e.tag == TAG_INVALID) {
+      status = DECODE_DAMAGED;
+      break;
+    }
+    const unsigned dist = e.data + (static_cast<unsigned>(bits) & BIT_MASK[e.tag]);
+    bits >>= e.tag;
+    count -= e.tag;
+    next = literalRoot[bits & literalMask];
+
+    // Behind, or in the previous turn of the window and ahead.
+    const unsigned from = (w - dist) & (WINDOW_SIZE - 1);
+    if (from + length > WINDOW_SIZE) {
+      // The source wraps, and the copy may fill the window and pass it on.
+      d.windowPos = w;
+      CopyMatchCarefully(d, dist, length);
+      w = d.windowPos;
+      continue;
+    }
+    CopyMatch(window, w, from, length);
+    w += length;
+  }
+
+  // Hand back the whole bytes fetched ahead of need, as far as they came
+  // from this piece, so that the careful loop goes on from the same byte.
+  size_t unused = count >> 3;
+  if (unused > static_cast<size_t>(in - inStart)) unused = static_cast<size_t>(in - inStart);
+  in -= unused;
+  count -= static_cast<unsigned>(unused) * 8;
+  bits &= (static_cast<uint64_t>(1) << count) - 1;
+  if (in != inStart) state.lastByte = in[-1];
+  state.inputPtr = const_cast<uint8_t*>(in);
+  state.inputCount = static_cast<uint16_t>(inEnd - in);
+  d.bitBuffer = bits;
+  d.bitCount = count;
+  d.windowPos = w;
+  return status;
+}
+
+}  // namespace
+
+uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance, unsigned literalBits,
+                       unsigned distanceBits) {
+  HuffmanEntry* literalTables[MAX_LITERAL_TABLES];
+  HuffmanEntry* distanceTables[MAX_DISTANCE_TABLES];
+  if (literal == nullptr) {
+    literalTables[0] = const_cast<HuffmanEntry*>(NO_CODE);
+  } else if (ListHuffmanTables(literal, literalTables, MAX_LITERAL_TABLES) > MAX_LITERAL_TABLES) {
+    return DECODE_DAMAGED;
+  }
+  if (distance == nullptr) {
+    distanceTables[0] = const_cast<HuffmanEntry*>(NO_CODE);
+  } else if (ListHuffmanTables(distance, distanceTables, MAX_DISTANCE_TABLES) > MAX_DISTANCE_TABLES) {
+    return DECODE_DAMAGED;
+  }
+
+  for (;;) {
+    if (d.windowPos <= FAST_WINDOW_LIMIT && state.inputCount >= FAST_INPUT_LIMIT) {
+      const int status = DecodeSymbolsFast(d, literalTables, literalBits, distanceTables, distanceBits);
+      if (status != FAST_STOPPED) return static_cast<uint16_t>(status);
+      if (d.windowPos == WINDOW_SIZE) {
+        FlushWindow(WINDOW_SIZE);
+        d.windowPos = 0;
+        continue;
+      }
+    }
+    const int status = DecodeSymbolCarefully(d, literalTables, literalBits, distanceTables, distanceBits);
+    if (status != SYMBOL_DONE) return static_cast<uint16_t>(status);
+  }
+}

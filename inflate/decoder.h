@@ -1,0 +1,61 @@
+// What the parts of the decoder share while one stream is decoded.
+#pragma once
+
+#include <cstdint>
+
+#include "app/state.h"
+#include "inflate/inflate.h"
+
+// The longest match of the format: a window with this much room left takes
+// any symbol without passing its end.
+constexpr unsigned MAX_MATCH = 258;
+
+// The decoder's working registers. The state record holds the same fields;
+// the decoder works on these copies, which can stay in machine registers
+// where a store into the window would otherwise force every field of the
+// record back to memory, and writes them back when a block is done.
+struct Decoder {
+  // Input bits fetched and not yet used, the next one in bit 0. Outside the
+  // fast loop of DecodeSymbols the bits above bitCount are 0, and bytes are
+  // fetched one at a time as they are needed, so bitCount stays below 24.
+  uint64_t bitBuffer;
+  unsigned bitCount;
+  unsigned windowPos;
+  // Requests the byte source could not answer. A complete stream makes at
+  // most one (its last code's lookup may reach up to 8 bits past its end);
+  // a second one means the stream is cut short, and decoding ends.
+  unsigned pastEnd;
+};
+
+// Makes sure of n bits (0 to 16), fetching bytes as needed. False when the
+// stream has run out; an exhausted source first repeats its last byte once.
+bool EnsureBits(Decoder& d, unsigned n);
+
+inline void DropBits(Decoder& d, unsigned n) {
+  d.bitBuffer >>= n;
+  d.bitCount -= n;
+}
+
+// Reads an n-bit field (n from 0 to 16), first bit least significant.
+inline bool ReadBits(Decoder& d, unsigned n, unsigned* value) {
+  if (!EnsureBits(d, n)) return false;
+  *value = static_cast<unsigned>(d.bitBuffer) & BIT_MASK[n];
+  DropBits(d, n);
+  return true;
+}
+
+// Stores one byte in the window, passing the window on when it is full.
+inline void PutByte(Decoder& d, uint8_t byte) {
+  state.window[d.windowPos++] = byte;
+  if (d.windowPos == WINDOW_SIZE) {
+    FlushWindow(WINDOW_SIZE);
+    d.windowPos = 0;
+  }
+}
+
+// Decodes the symbols of one Huffman block up to its end-of-block symbol.
+// The tables are roots from BuildHuffmanTable (none for a code without
+// codes) with their widths. DECODE_OK at the end of the block,
+// DECODE_DAMAGED for an invalid code or a stream cut short.
+uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance, unsigned literalBits,
+                       unsigned distanceBits);

@@ -1,0 +1,215 @@
+// Huffman decoding tables: from a list of code lengths to lookup tables.
+//
+// A deflate code is given by the length of each symbol's code (RFC 1951,
+// section 3.2.2). The decoder reads a code by indexing a root table with the
+// next lookupBits input bits, the first bit read as the least significant
+// index bit. A code no longer than the root's width fills every root entry
+// whose low bits are its own; a longer one is reached through a link entry
+// to a sub-table, indexed by the bits that follow, and so on down.
+//
+// Each table has a block of its own from the local heap. On this machine a
+// 16-bit entry field cannot hold an address, so a block begins with a header
+// that holds the address of the next block of the same code, and a link
+// names its sub-table by the sub-table's number in that chain (the root is
+// 0). The blocks are chained in the order they were made, which is the order
+// the numbers are given in; FreeHuffmanTable walks the chain, and the
+// decoder lists it once per block to follow links by number.
+//
+// Codes that leave bit patterns unused (incomplete codes) are completed with
+// placeholder codes of the longest length, which become TAG_INVALID entries:
+// every pattern then leads somewhere, and the decoder meets unused ones as
+// invalid entries instead of holes.
+#include <cstring>
+
+#include "app/abort.h"
+#include "inflate/inflate.h"
+#include "platform/winapi.h"
+
+namespace {
+
+// Codes have at most 15 bits (the code-length alphabet has no greater
+// length), so a code has at most 16 levels of tables even at width 1.
+constexpr unsigned MAX_CODE_BITS = 15;
+// The largest alphabet: the fixed literal/length code's 288 symbols.
+constexpr unsigned MAX_SYMBOLS = 288;
+
+// What precedes the entries of every table block.
+struct TableHeader {
+  HuffmanEntry* next;  // the next table of the code, or none
+};
+
+TableHeader* HeaderOf(HuffmanEntry* table) {
+  return reinterpret_cast<TableHeader*>(reinterpret_cast<char*>(table) - sizeof(TableHeader));
+}
+
+// A zero-filled block of a header and 2^width entries; its table, or none.
+HuffmanEntry* AllocateTable(unsigned width) {
+  char* block = static_cast<char*>(
+      LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, static_cast<UINT>(sizeof(TableHeader) + (sizeof(HuffmanEntry) << width))));
+  if (block == nullptr) return nullptr;
+  return reinterpret_cast<HuffmanEntry*>(block + sizeof(TableHeader));
+}
+
+}  // namespace
+
+uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* base,
+                           const uint16_t* extra, HuffmanEntry** root, uint16_t* lookupBits) {
+  unsigned lengthCount[MAX_CODE_BITS + 1] = {};
+  for (unsigned symbol = 0; symbol < count; symbol++) lengthCount[lengths[symbol]]++;
+
+  if (lengthCount[0] == count) {
+    *root = nullptr;
+    *lookupBits = 0;
+    return 0;
+  }
+
+  unsigned minLen = 1;
+  while (lengthCount[minLen] == 0) minLen++;
+  unsigned maxLen = MAX_CODE_BITS;
+  while (lengthCount[maxLen] == 0) maxLen--;
+  unsigned bits = *lookupBits;
+  if (bits < minLen) bits = minLen;
+  if (bits > maxLen) bits = maxLen;
+  *lookupBits = static_cast<uint16_t>(bits);
+
+  // Count the bit patterns left over at each length. Those still free at the
+  // longest length become placeholder codes, so the code is complete.
+  int spare = 1 << minLen;
+  for (unsigned len = minLen; len < maxLen; len++) {
+    spare -= static_cast<int>(lengthCount[len]);
+    if (spare < 0) return DECODE_BAD_CODE;
+    spare <<= 1;
+  }
+  spare -= static_cast<int>(lengthCount[maxLen]);
+  if (spare < 0) return DECODE_BAD_CODE;
+  lengthCount[maxLen] += static_cast<unsigned>(spare);
+
+  // The symbols with a code, by length and within a length by number: the
+  // order in which canonical codes are handed out.
+  uint16_t sorted[MAX_SYMBOLS];
+  unsigned offset[MAX_CODE_BITS + 1];
+  offset[1] = 0;
+  for (unsigned len = 1; len < MAX_CODE_BITS; len++) offset[len + 1] = offset[len] + lengthCount[len];
+  for (unsigned symbol = 0; symbol < count; symbol++) {
+    if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+  }
+  const unsigned symbolCount = count - lengthCount[0];
+
+  // Walk every code in canonical order. `code` is the current code with its
+  // first bit in bit 0, so it is also the index bits the decoder will see.
+  // A level is a table being filled: level 0 is the root, and the table at
+  // level n decodes the bits from `offsetBits` on (n * bits), for codes
+  // beginning with that level's prefix.
+  HuffmanEntry* firstTable = nullptr;
+  HuffmanEntry* lastTable = nullptr;
+  uint16_t tableNumber = 0;
+  HuffmanEntry* levelTable[MAX_CODE_BITS + 1];
+  unsigned levelSize[MAX_CODE_BITS + 1];
+  unsigned levelPrefix[MAX_CODE_BITS + 1];
+  int level = -1;
+  int offsetBits = -static_cast<int>(bits);
+  unsigned code = 0;
+  unsigned nextSymbol = 0;
+  HuffmanEntry entry = {};
+
+  for (unsigned len = minLen; len <= maxLen; len++) {
+    for (unsigned remaining = lengthCount[len]; remaining > 0; remaining--) {
+      while (static_cast<int>(len) > offsetBits + static_cast<int>(bits)) {
+        offsetBits += static_cast<int>(bits);
+        level++;
+        // The table is as narrow as the codes under its prefix allow: it
+        // grows one bit at a time while the codes of the next length leave
+        // patterns of the wider table free for still longer codes. A code
+        // that needs yet another level below this one makes it exactly
+        // `bits` wide, since a link always stands for that many bits.
+        const unsigned w = static_cast<unsigned>(offsetBits);
+        const unsigned limit = bits < maxLen - w ? bits : maxLen - w;
+        unsigned width = len - w < limit ? len - w : limit;
+        if (width < limit && (1u << width) > remaining) {
+          unsigned freeSlots = (1u << width) - remaining;
+          for (;;) {
+            width++;
+            if (width == limit) break;
+            freeSlots <<= 1;
+            if (freeSlots <= lengthCount[w + width]) break;
+            freeSlots -= lengthCount[w + width];
+          }
+        }
+        HuffmanEntry* table = AllocateTable(width);
+        if (table == nullptr) {
+          FreeHuffmanTable(firstTable);
+          ReportFatal(NOT_ENOUGH_MEMORY_TEXT);
+        }
+        if (lastTable != nullptr) {
+          HeaderOf(lastTable)->next = table;
+        } else {
+          firstTable = table;
+        }
+        lastTable = table;
+        levelTable[level] = table;
+        levelSize[level] = 1u << width;
+        levelPrefix[level] = code;
+        if (level > 0) {
+          entry.tag = static_cast<uint8_t>(TAG_LITERAL + width);
+          entry.codeBits = static_cast<uint8_t>(bits);
+          entry.data = tableNumber;
+          levelTable[level - 1][code >> (w - bits)] = entry;
+        }
+        tableNumber++;
+      }
+
+      const unsigned w = static_cast<unsigned>(offsetBits);
+      entry.codeBits = static_cast<uint8_t>(len - w);
+      if (nextSymbol == symbolCount) {
+        // A placeholder keeps the data of the entry before it.
+        entry.tag = TAG_INVALID;
+      } else {
+        const unsigned symbol = sorted[nextSymbol++];
+        if (symbol < simpleCount) {
+          entry.tag = symbol < 256 ? TAG_LITERAL : TAG_END_OF_BLOCK;
+          entry.data = static_cast<uint16_t>(symbol);
+        } else {
+          entry.tag = static_cast<uint8_t>(extra[symbol - simpleCount]);
+          entry.data = base[symbol - simpleCount];
+        }
+      }
+      HuffmanEntry* table = levelTable[level];
+      for (unsigned index = code >> w; index < levelSize[level]; index += 1u << (len - w)) table[index] = entry;
+
+      // The next code of this length: add 1 to the code read from its first
+      // bit to its last, i.e. carry from bit len - 1 downwards.
+      unsigned bit = 1u << (len - 1);
+      while (code & bit) {
+        code ^= bit;
+        bit >>= 1;
+      }
+      code |= bit;
+
+      // Leave the levels whose prefix the new code no longer has.
+      while ((code & ((1u << offsetBits) - 1)) != levelPrefix[level]) {
+        level--;
+        offsetBits -= static_cast<int>(bits);
+      }
+    }
+  }
+
+  *root = firstTable;
+  return spare != 0 && maxLen != 1 ? DECODE_DAMAGED : DECODE_OK;
+}
+
+uint16_t FreeHuffmanTable(HuffmanEntry* root) {
+  while (root != nullptr) {
+    TableHeader* header = HeaderOf(root);
+    root = header->next;
+    LocalFree(header);
+  }
+  return 0;
+}
+
+uint16_t ListHuffmanTables(HuffmanEntry* root, HuffmanEntry** tables, uint16_t size) {
+  uint16_t number = 0;
+  for (; root != nullptr; root = HeaderOf(root)->next, number++) {
+    if (number < size) tables[number] = root;
+  }
+  return number;
+}
