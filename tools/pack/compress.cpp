@@ -16,6 +16,7 @@ void BeginDeflate(Deflater& d, int level) {
   if (deflateInit2(&d.stream, level, Z_DEFLATED, RAW_WINDOW_BITS, MEMORY_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) {
     Fail("zlib cannot start a deflate stream");
   }
+  d.open = true;
 }
 
 void DeflatePiece(Deflater& d, const char* data, size_t size, bool finish, std::string& out) {
@@ -32,7 +33,10 @@ void DeflatePiece(Deflater& d, const char* data, size_t size, bool finish, std::
   }
 }
 
-void EndDeflate(Deflater& d) { deflateEnd(&d.stream); }
+void EndDeflate(Deflater& d) {
+  deflateEnd(&d.stream);
+  d.open = false;
+}
 
 std::string RawDeflate(const std::string& data, int level) {
   Deflater d;

@@ -9,9 +9,17 @@
 // Deflates a whole buffer at the level (0 to 9).
 std::string RawDeflate(const std::string& data, int level);
 
-// A deflate stream fed piece by piece.
+// A deflate stream fed piece by piece. A refusal midway unwinds through
+// it, so it ends its zlib stream itself if EndDeflate was not reached.
 struct Deflater {
-  z_stream stream;
+  z_stream stream = {};
+  bool open = false;
+  Deflater() = default;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
+    if (open) deflateEnd(&stream);
+  }
 };
 
 void BeginDeflate(Deflater& d, int level);
