@@ -1,0 +1,417 @@
+// Drawing the desktop in character cells: inks, the dialog with its frame
+// and controls, the two looks, and the whole screen.
+//
+// Every cell gets an explicit foreground and background where the terminal
+// has colours, so the dialog reads the same on a dark and on a light
+// terminal; without colours, plain attributes (reverse, underline, dim)
+// stand in. The plain look draws push buttons as "[ Label ]" and lines
+// around the dialog; the 3D look, switched on by the built-in CTL3D library,
+// gives the dialog and message boxes a shadow, push buttons a raised face
+// with a shadow edge, and edit fields and check boxes a sunken edge.
+#include <curses.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "platform/posix/codepages.h"
+#include "platform/posix/desktop/terminal.h"
+
+namespace desktop::terminal {
+
+namespace {
+
+constexpr int INK_COUNT = static_cast<int>(Ink::IconInfo) + 1;
+// The busy mark on the caption bar while the cursor is the hourglass.
+const char BUSY_MARK[] = "[Wait]";
+constexpr int BUSY_MARK_WIDTH = sizeof BUSY_MARK - 1;
+
+// Block characters of the 3D look, when the locale can show them.
+constexpr wchar_t LOWER_HALF = 0x2584;
+constexpr wchar_t UPPER_HALF = 0x2580;
+constexpr wchar_t RIGHT_HALF = 0x2590;
+constexpr wchar_t LEFT_HALF = 0x258C;
+
+attr_t inkAttributes[INK_COUNT];
+bool colours = false;
+bool unicode = false;
+// The character each code page 1252 byte shows as; '?' where the locale
+// cannot show it in one cell.
+wchar_t glyphs[256];
+// Drawing is limited to this rectangle (a dialog draws inside its window).
+Cells clip;
+
+struct InkColours {
+  Ink ink;
+  short foreground;
+  short background;
+  attr_t extra;  // with colours
+  attr_t mono;  // without
+};
+
+// Light grey faces with black text, as the platform's windows are; 16-colour
+// terminals get a white field and dark grey for what is disabled.
+const InkColours INKS[] = {
+    {Ink::Desktop, COLOR_WHITE, COLOR_CYAN, A_NORMAL, A_NORMAL},
+    {Ink::Face, COLOR_BLACK, COLOR_WHITE, A_NORMAL, A_NORMAL},
+    {Ink::Caption, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
+    {Ink::CaptionMark, COLOR_YELLOW, COLOR_BLUE, A_BOLD, A_REVERSE | A_BOLD},
+    {Ink::Disabled, COLOR_BLACK, COLOR_WHITE, A_DIM, A_DIM},
+    {Ink::Field, COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_UNDERLINE},
+    {Ink::Selected, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
+    {Ink::Focus, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
+    {Ink::Button, COLOR_BLACK, COLOR_GREEN, A_NORMAL, A_BOLD},
+    {Ink::Shadow, COLOR_BLACK, COLOR_BLACK, A_NORMAL, A_NORMAL},
+    {Ink::EdgeDark, COLOR_BLACK, COLOR_WHITE, A_NORMAL, A_NORMAL},
+    {Ink::EdgeLight, COLOR_WHITE, COLOR_WHITE, A_BOLD, A_NORMAL},
+    {Ink::IconStop, COLOR_WHITE, COLOR_RED, A_BOLD, A_REVERSE},
+    {Ink::IconQuestion, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
+    {Ink::IconWarning, COLOR_BLACK, COLOR_YELLOW, A_NORMAL, A_REVERSE},
+    {Ink::IconInfo, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
+};
+
+// The bright colours of 16-colour terminals.
+constexpr short BRIGHT_BLACK = 8;
+constexpr short BRIGHT_WHITE = 15;
+
+attr_t Attr(Ink ink) { return inkAttributes[static_cast<int>(ink)]; }
+
+bool OnScreen(int row, int col) {
+  return row >= 0 && col >= 0 && row < LINES && col < COLS && clip.Contains(col, row);
+}
+
+void Put(int row, int col, wchar_t ch, Ink ink, attr_t extra = A_NORMAL) {
+  if (!OnScreen(row, col)) return;
+  attr_t attributes = Attr(ink) | extra;
+  wchar_t text[2] = {ch, L'\0'};
+  cchar_t cell;
+  setcchar(&cell, text, attributes & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attributes)), nullptr);
+  // The last cell of the screen reports an error (the cursor cannot move
+  // on) but is written all the same.
+  mvadd_wch(row, col, &cell);
+}
+
+// Line drawing: the Unicode box characters where the locale has them (they
+// reach every UTF-8 terminal as they are), else the terminal's own line set.
+enum class Line { Vertical, Horizontal, LowerLeft, LowerRight, Stipple };
+
+void PutLine(int row, int col, Line line, Ink ink) {
+  if (!OnScreen(row, col)) return;
+  static const wchar_t UNICODE_LINES[] = {0x2502, 0x2500, 0x2514, 0x2518, 0x2592};
+  if (unicode) {
+    Put(row, col, UNICODE_LINES[static_cast<int>(line)], ink);
+    return;
+  }
+  const chtype ACS_LINES[] = {ACS_VLINE, ACS_HLINE, ACS_LLCORNER, ACS_LRCORNER, ACS_CKBOARD};
+  mvaddch(row, col, ACS_LINES[static_cast<int>(line)] | Attr(ink));
+}
+
+void PutAscii(int row, int col, const char* text, Ink ink) {
+  for (int i = 0; text[i] != '\0'; i++) Put(row, col + i, static_cast<unsigned char>(text[i]), ink);
+}
+
+// ---- Controls
+
+void DrawStatic(const Window* c) {
+  Cells cells = WindowCells(c);
+  int mnemonic = -1;
+  std::string text = DisplayText(c, &mnemonic);
+  Ink ink = (c->style & WS_DISABLED) ? Ink::Disabled : Ink::Face;
+  auto lines = WrapText(text, cells.Width());
+  DWORD align = c->style & 0x0F;
+  for (size_t i = 0; i < lines.size() && static_cast<int>(i) < cells.Height(); i++) {
+    auto [start, length] = lines[i];
+    int spare = std::max(0, cells.Width() - static_cast<int>(length));
+    int col = cells.left + (align == SS_CENTER ? spare / 2 : align == SS_RIGHT ? spare : 0);
+    PutText(cells.top + static_cast<int>(i), col, text, start, length, cells.Width(), ink, mnemonic);
+  }
+}
+
+void DrawEdit(const Window* e) {
+  Cells cells = WindowCells(e);
+  bool disabled = (e->style & WS_DISABLED) != 0;
+  bool focused = GetFocus() == e->handle;
+  Ink field = disabled ? Ink::Disabled : Ink::Field;
+  int row = cells.top;
+  for (int col = cells.left; col < cells.right; col++) Put(row, col, L' ', field);
+  size_t selectionStart = std::min(e->anchor, e->caret);
+  size_t selectionEnd = std::max(e->anchor, e->caret);
+  size_t columns = std::min(EditVisibleColumns(e), static_cast<size_t>(cells.Width()));
+  for (size_t i = 0; i < columns; i++) {
+    size_t index = e->firstVisible + i;
+    if (index >= e->text.size()) break;
+    // The platform hides the selection of a field without the focus.
+    bool selected = focused && !disabled && index >= selectionStart && index < selectionEnd;
+    Put(row, cells.left + static_cast<int>(i), glyphs[static_cast<unsigned char>(e->text[index])],
+        selected ? Ink::Selected : field);
+  }
+  if (ThreeDLook()) {
+    // Sunken: dark at the left, light at the right.
+    if (unicode) {
+      Put(row, cells.left - 1, RIGHT_HALF, Ink::EdgeDark);
+      Put(row, cells.right, LEFT_HALF, Ink::EdgeLight);
+    } else {
+      PutLine(row, cells.left - 1, Line::Vertical, Ink::EdgeDark);
+    }
+  }
+}
+
+void DrawCheckBox(const Window* b) {
+  Cells cells = WindowCells(b);
+  bool disabled = (b->style & WS_DISABLED) != 0;
+  Ink face = disabled ? Ink::Disabled : Ink::Face;
+  int row = cells.top;
+  wchar_t mark = b->check ? L'X' : L' ';
+  if (ThreeDLook() && unicode) {
+    Put(row, cells.left, RIGHT_HALF, Ink::EdgeDark);
+    Put(row, cells.left + 1, mark, disabled ? Ink::Disabled : Ink::Field);
+    Put(row, cells.left + 2, LEFT_HALF, Ink::EdgeLight);
+  } else {
+    Put(row, cells.left, L'[', face);
+    Put(row, cells.left + 1, mark, ThreeDLook() && !disabled ? Ink::Field : face);
+    Put(row, cells.left + 2, L']', face);
+  }
+  int mnemonic = -1;
+  std::string label = DisplayText(b, &mnemonic);
+  bool focused = GetFocus() == b->handle;
+  Ink ink = disabled ? Ink::Disabled : focused ? Ink::Focus : Ink::Face;
+  PutText(row, cells.left + 4, label, 0, label.size(), cells.Width() - 4, ink, mnemonic);
+}
+
+void DrawControl(const Window* c) {
+  switch (c->kind) {
+    case WindowKind::Static:
+      DrawStatic(c);
+      break;
+    case WindowKind::Edit:
+      DrawEdit(c);
+      break;
+    case WindowKind::Button: {
+      if (IsCheckBox(c)) {
+        DrawCheckBox(c);
+        break;
+      }
+      int mnemonic = -1;
+      std::string label = DisplayText(c, &mnemonic);
+      ButtonLook look;
+      look.focused = GetFocus() == c->handle;
+      look.isDefault = (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+      look.pressed = c->pressed;
+      look.disabled = (c->style & WS_DISABLED) != 0;
+      DrawPushButton(WindowCells(c), label, mnemonic, look);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DrawDialog(const Window* d, bool busyHere) {
+  Cells window = WindowCells(d);
+  clip = {0, 0, COLS, LINES};
+  if (ThreeDLook()) DrawShadow(window);
+  clip = window;
+  Fill(window, Ink::Face);
+  if (IsFramed(d)) DrawFrame(window, d->text, busyHere);
+  clip = ClientCells(d);
+  for (HWND h : d->children) {
+    const Window* c = FindWindow(h);
+    if (c != nullptr && IsVisibleWindow(c)) DrawControl(c);
+  }
+  clip = {0, 0, COLS, LINES};
+}
+
+// The terminal's cursor stands for the caret of the focused edit field; it
+// is hidden while the hourglass shows, while a box is up, and elsewhere.
+void PlaceCursor() {
+  const Window* e = FindWindow(GetFocus());
+  if (!Busy() && !BoxOpen() && e != nullptr && e->kind == WindowKind::Edit && (e->style & WS_DISABLED) == 0 &&
+      e->parent == ActiveDialog() && IsShown(e->parent)) {
+    Cells cells = WindowCells(e);
+    int col = cells.left + static_cast<int>(e->caret - std::min(e->caret, e->firstVisible));
+    if (cells.top >= 0 && cells.top < LINES && col >= 0 && col < COLS) {
+      move(cells.top, col);
+      curs_set(1);
+      return;
+    }
+  }
+  curs_set(0);
+}
+
+}  // namespace
+
+void StartInks() {
+  colours = has_colors() && start_color() == OK && COLOR_PAIRS > INK_COUNT;
+  bool sixteen = colours && COLORS >= 16;
+  for (const InkColours& c : INKS) {
+    int index = static_cast<int>(c.ink);
+    if (!colours) {
+      inkAttributes[index] = c.mono;
+      continue;
+    }
+    short foreground = c.foreground;
+    short background = c.background;
+    attr_t extra = c.extra;
+    if (sixteen && c.ink == Ink::Field) background = BRIGHT_WHITE;
+    if (sixteen && c.ink == Ink::Disabled) {
+      foreground = BRIGHT_BLACK;
+      extra = A_NORMAL;
+    }
+    if (sixteen && c.ink == Ink::EdgeLight) {
+      foreground = BRIGHT_WHITE;
+      extra = A_NORMAL;
+    }
+    init_pair(static_cast<short>(index + 1), foreground, background);
+    inkAttributes[index] = COLOR_PAIR(index + 1) | extra;
+  }
+  unicode = wcwidth(LOWER_HALF) == 1 && wcwidth(UPPER_HALF) == 1;
+  for (int b = 0; b < 256; b++) {
+    uint32_t u = host::UnicodeFromAnsi(static_cast<unsigned char>(b));
+    bool shown = u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && wcwidth(static_cast<wchar_t>(u)) == 1;
+    glyphs[b] = shown ? static_cast<wchar_t>(u) : L'?';
+  }
+  clip = {0, 0, COLS, LINES};
+}
+
+bool UnicodeScreen() { return unicode; }
+
+bool Busy() { return ScreenCursor() == WaitCursor(); }
+
+void Fill(const Cells& cells, Ink ink) {
+  for (int row = cells.top; row < cells.bottom; row++) {
+    for (int col = cells.left; col < cells.right; col++) Put(row, col, L' ', ink);
+  }
+}
+
+void PutText(int row, int col, const std::string& text, size_t start, size_t length, int width, Ink ink,
+             int underline, bool bold) {
+  if (start >= text.size()) return;
+  int n = static_cast<int>(std::min({length, text.size() - start, static_cast<size_t>(std::max(width, 0))}));
+  for (int i = 0; i < n; i++) {
+    size_t index = start + static_cast<size_t>(i);
+    attr_t extra = static_cast<int>(index) == underline ? A_UNDERLINE : A_NORMAL;
+    if (bold) extra |= A_BOLD;
+    Put(row, col + i, glyphs[static_cast<unsigned char>(text[index])], ink, extra);
+  }
+}
+
+void DrawFrame(const Cells& w, const std::string& caption, bool busy) {
+  bool raised = ThreeDLook();
+  Ink light = raised ? Ink::EdgeLight : Ink::Face;
+  Ink dark = raised ? Ink::EdgeDark : Ink::Face;
+  for (int col = w.left; col < w.right; col++) Put(w.top, col, L' ', Ink::Caption);
+  for (int row = w.top + 1; row < w.bottom - 1; row++) {
+    PutLine(row, w.left, Line::Vertical, light);
+    PutLine(row, w.right - 1, Line::Vertical, dark);
+  }
+  PutLine(w.bottom - 1, w.left, Line::LowerLeft, light);
+  for (int col = w.left + 1; col < w.right - 1; col++) PutLine(w.bottom - 1, col, Line::Horizontal, dark);
+  PutLine(w.bottom - 1, w.right - 1, Line::LowerRight, dark);
+  // The caption is centred in what the busy mark leaves of the bar.
+  int room = w.Width() - 2 - (busy ? BUSY_MARK_WIDTH + 1 : 0);
+  int length = std::min(static_cast<int>(caption.size()), std::max(room, 0));
+  int col = w.left + 1 + std::max(0, (w.Width() - 2 - length) / 2);
+  if (busy) col = std::min(col, w.right - 2 - BUSY_MARK_WIDTH - length);
+  PutText(w.top, std::max(col, w.left + 1), caption, 0, static_cast<size_t>(length), length, Ink::Caption);
+  if (busy) PutAscii(w.top, w.right - 1 - BUSY_MARK_WIDTH, BUSY_MARK, Ink::CaptionMark);
+}
+
+void DrawShadow(const Cells& w) {
+  // Two columns at the right, as a cell is twice as high as it is wide.
+  Cells right = {w.right, w.top + 1, w.right + 2, w.bottom + 1};
+  Cells below = {w.left + 2, w.bottom, w.right, w.bottom + 1};
+  for (const Cells& part : {right, below}) {
+    if (colours) {
+      Fill(part, Ink::Shadow);
+      continue;
+    }
+    for (int row = part.top; row < part.bottom; row++) {
+      for (int col = part.left; col < part.right; col++) PutLine(row, col, Line::Stipple, Ink::Desktop);
+    }
+  }
+}
+
+void DrawPushButton(const Cells& cells, const std::string& label, int mnemonic, ButtonLook look) {
+  int row = cells.top;
+  int width = cells.Width();
+  int length = static_cast<int>(label.size());
+  if (!ThreeDLook()) {
+    Ink ink = look.disabled ? Ink::Disabled : look.focused || look.pressed ? Ink::Focus : Ink::Face;
+    for (int col = cells.left; col < cells.right; col++) Put(row, col, L' ', ink);
+    Put(row, cells.left, L'[', ink, look.isDefault ? A_BOLD : A_NORMAL);
+    Put(row, cells.right - 1, L']', ink, look.isDefault ? A_BOLD : A_NORMAL);
+    int inner = std::max(width - 2, 0);
+    int shown = std::min(length, inner);
+    if (look.isDefault && inner >= shown + 4) {
+      Put(row, cells.left + 1, L'>', ink, A_BOLD);
+      Put(row, cells.right - 2, L'<', ink, A_BOLD);
+    }
+    PutText(row, cells.left + 1 + (inner - shown) / 2, label, 0, static_cast<size_t>(shown), shown, ink, mnemonic,
+            look.isDefault);
+    return;
+  }
+  // Raised: a face one cell narrower than the button and a shadow edge at
+  // its right and below; pressed, the face moves onto its shadow.
+  int faceLeft = cells.left + (look.pressed ? 1 : 0);
+  int faceWidth = std::max(width - 1, 1);
+  Ink ink = look.disabled ? Ink::Disabled : look.focused ? Ink::Focus : Ink::Button;
+  for (int col = faceLeft; col < faceLeft + faceWidth; col++) Put(row, col, L' ', ink);
+  int shown = std::min(length, faceWidth);
+  if (look.isDefault && faceWidth >= shown + 4) {
+    Put(row, faceLeft, L'>', ink, A_BOLD);
+    Put(row, faceLeft + faceWidth - 1, L'<', ink, A_BOLD);
+  }
+  PutText(row, faceLeft + (faceWidth - shown) / 2, label, 0, static_cast<size_t>(shown), shown, ink, mnemonic,
+          look.isDefault);
+  if (look.pressed) return;
+  if (unicode) {
+    Put(row, cells.left + faceWidth, LOWER_HALF, Ink::EdgeDark);
+    for (int col = cells.left + 1; col <= cells.left + faceWidth; col++) Put(row + 1, col, UPPER_HALF, Ink::EdgeDark);
+  } else {
+    Put(row, cells.left + faceWidth, L' ', Ink::Shadow);
+    for (int col = cells.left + 1; col <= cells.left + faceWidth; col++) Put(row + 1, col, L' ', Ink::Shadow);
+  }
+}
+
+bool RedrawControl(HWND handle) {
+  const Window* c = FindWindow(handle);
+  if (c == nullptr || c->kind == WindowKind::Dialog || BoxOpen() || !IsVisibleWindow(c)) return false;
+  const Window* d = FindWindow(c->parent);
+  // Only on the dialog in front: nothing covers it.
+  if (d == nullptr || d->handle != ActiveDialog() || !IsShown(d->handle)) return false;
+  // What the control covers, with what the 3D look draws beside it: a
+  // push button's shadow below, an edit field's edges at its sides.
+  Cells area = WindowCells(c);
+  if (ThreeDLook() && IsPushButton(c)) area.bottom++;
+  if (ThreeDLook() && c->kind == WindowKind::Edit) {
+    area.left--;
+    area.right++;
+  }
+  clip = ClientCells(d);
+  Fill(area, Ink::Face);
+  DrawControl(c);
+  clip = {0, 0, COLS, LINES};
+  PlaceCursor();
+  refresh();
+  return true;
+}
+
+void Redraw() {
+  clip = {0, 0, COLS, LINES};
+  Fill(clip, Ink::Desktop);
+  HWND active = ActiveDialog();
+  bool marked = false;
+  for (HWND h : Dialogs()) {
+    const Window* d = FindWindow(h);
+    if (d == nullptr || d->ended || !IsShown(h) || !IsVisibleWindow(d)) continue;
+    bool busyHere = Busy() && h == active && IsFramed(d);
+    marked = marked || busyHere;
+    DrawDialog(d, busyHere);
+  }
+  // Busy with no dialog to show it on: the mark stands in the corner.
+  if (Busy() && !marked) PutAscii(0, COLS - BUSY_MARK_WIDTH, BUSY_MARK, Ink::CaptionMark);
+  DrawOpenBox();
+  PlaceCursor();
+  refresh();
+}
+
+}  // namespace desktop::terminal
