@@ -1,0 +1,176 @@
+// The main dialog in character cells: where the terminal front-end draws its
+// controls, wherever the dialog sits, and that a click on any cell drawn for
+// a control reaches that control through the desktop's own hit test. And the
+// wrapping of texts into lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/desktop/terminal.h"
+#include "platform/test_hooks.h"
+#include "tests/desktop/real_template.h"
+
+namespace {
+
+using desktop::FindWindow;
+using desktop::Window;
+using desktop::WindowKind;
+using desktop::terminal::Cells;
+using desktop::terminal::ClientCells;
+using desktop::terminal::Hit;
+using desktop::terminal::HitTest;
+using desktop::terminal::WindowCells;
+
+constexpr int PROMPT = 101;
+
+BOOL QuietProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+bool Overlap(const Cells& a, const Cells& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const Cells& inner, const Cells& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+class TerminalLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform_test::UseTestDesktop();
+    dialog = CreateDialogIndirect(nullptr, RealTemplate().data(), nullptr, QuietProc);
+    ASSERT_NE(dialog, nullptr);
+  }
+
+  std::vector<const Window*> Controls() {
+    std::vector<const Window*> controls;
+    for (HWND h : FindWindow(dialog)->children) controls.push_back(FindWindow(h));
+    return controls;
+  }
+
+  void MoveTo(int x, int y) { SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }
+
+  HWND dialog = nullptr;
+};
+
+TEST_F(TerminalLayoutTest, ControlsFitWhereverTheDialogSits) {
+  std::vector<Cells> first;
+  // Every phase of the origin against the cells (8 x 16 pixels), on the
+  // screen and partly off it.
+  for (int x = -9; x <= 9; x++) {
+    for (int y = -17; y <= 17; y++) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      MoveTo(x + 160, y + 112);
+      Cells client = ClientCells(FindWindow(dialog));
+      std::vector<Cells> placed;
+      for (const Window* c : Controls()) {
+        Cells cells = WindowCells(c);
+        EXPECT_TRUE(Inside(cells, client)) << c->id;
+        EXPECT_EQ(cells.Height(), c->id == PROMPT ? 2 : 1) << c->id;
+        placed.push_back({cells.left - client.left, cells.top - client.top, cells.right - client.left,
+                          cells.bottom - client.top});
+        for (const Window* other : Controls()) {
+          if (other == c) continue;
+          EXPECT_FALSE(Overlap(cells, WindowCells(other))) << c->id << " and " << other->id;
+          // A raised push button's shadow runs below it.
+          if (desktop::IsPushButton(c)) {
+            Cells shadow = {cells.left + 1, cells.bottom, cells.right, cells.bottom + 1};
+            EXPECT_TRUE(Inside(shadow, client)) << c->id;
+            EXPECT_FALSE(Overlap(shadow, WindowCells(other))) << c->id << "'s shadow and " << other->id;
+          }
+        }
+      }
+      if (first.empty()) first = placed;
+      for (size_t i = 0; i < placed.size(); i++) {
+        EXPECT_TRUE(placed[i].left == first[i].left && placed[i].top == first[i].top &&
+                    placed[i].right == first[i].right && placed[i].bottom == first[i].bottom)
+            << "control " << i << " moved within the dialog";
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(TerminalLayoutTest, EveryCellReachesTheWindowDrawnThere) {
+  for (int x : {160, 163, 165, 167}) {
+    for (int y : {110, 114, 118, 125}) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      MoveTo(x, y);
+      const Window* d = FindWindow(dialog);
+      Cells window = WindowCells(d);
+      Cells client = ClientCells(d);
+      for (int row = window.top - 1; row <= window.bottom; row++) {
+        for (int col = window.left - 1; col <= window.right; col++) {
+          Hit hit = HitTest(col, row);
+          if (!window.Contains(col, row)) {
+            EXPECT_EQ(hit.window, nullptr) << col << "," << row;
+            continue;
+          }
+          if (!client.Contains(col, row)) {
+            EXPECT_EQ(hit.window, dialog);
+            EXPECT_EQ(hit.area, row == window.top ? HTCAPTION : HTBORDER) << col << "," << row;
+            continue;
+          }
+          // The control drawn on the cell, if it takes clicks; else the dialog.
+          HWND drawn = dialog;
+          for (const Window* c : Controls()) {
+            if (c->kind != WindowKind::Static && WindowCells(c).Contains(col, row)) drawn = c->handle;
+          }
+          ASSERT_EQ(hit.window, drawn) << col << "," << row;
+          EXPECT_EQ(hit.area, HTCLIENT);
+          // A blank cell goes to the dialog as it is; a control's cell goes
+          // as a point that the desktop finds in that control.
+          if (drawn == dialog) continue;
+          POINT local;
+          EXPECT_EQ(desktop::WindowFromPoint(hit.screen, &local), drawn) << col << "," << row;
+          EXPECT_TRUE(local.x == hit.client.x && local.y == hit.client.y) << col << "," << row;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TerminalLayoutTest, AReleaseOffTheButtonLiesOutsideIt) {
+  const Window* close = FindWindow(GetDlgItem(dialog, IDCANCEL));
+  Cells cells = WindowCells(close);
+  LONG width = close->rect.right - close->rect.left;
+  LONG height = close->rect.bottom - close->rect.top;
+  struct Case {
+    int col, row;
+    bool inside;
+  };
+  const Case cases[] = {
+      {cells.left, cells.top, true},       {cells.right - 1, cells.top, true}, {cells.left - 1, cells.top, false},
+      {cells.right, cells.top, false},     {cells.left, cells.top - 1, false}, {cells.left, cells.bottom, false},
+  };
+  for (const Case& c : cases) {
+    POINT p = desktop::terminal::ClientPointOf(close, c.col, c.row);
+    EXPECT_EQ(p.x >= 0 && p.y >= 0 && p.x < width && p.y < height, c.inside) << c.col << "," << c.row;
+  }
+}
+
+TEST(TerminalWrapTest, LinesBreakBetweenWords) {
+  struct Case {
+    std::string text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"To unzip all files in package to the specified folder press the Unzip button.", 40,
+       {"To unzip all files in package to the", "specified folder press the Unzip button."}},
+      {"exactly four", 12, {"exactly four"}},
+      {"a\n\nb", 5, {"a", "", "b"}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"one two   ", 3, {"one", "two"}},
+      {"word   next", 5, {"word", "next"}},
+      {"", 10, {""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    for (auto [start, length] : desktop::terminal::WrapText(c.text, c.width)) lines.push_back(c.text.substr(start, length));
+    EXPECT_EQ(lines, c.lines) << "\"" << c.text << "\" in " << c.width;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The terminal front-end as a user meets it: a package run in a tmux pane,
+// driven from the keyboard and the mouse, its screen read back.
+#include <signal.h>
+
+#include <functional>
+#include <sstream>
+
+#include "tests/terminal/tmux_fixture.h"
+
+namespace {
+
+const std::string CAPTION = "Korvex Self-Extractor [package]";
+const std::string RESULT = "3 file(s) unzipped successfully";
+// The terminal as the shell had it: the main screen, no mouse reports, the
+// cursor shown, the keypad modes off.
+const std::string RESTORED = "alternate=0 mouse=000 cursor=1 keypad=0 cursorkeys=0";
+const char* const FILES[] = {"readme.txt", "docs/guide.txt", "data/table.bin"};
+
+bool Shows(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
+
+std::vector<std::string> Rows(const std::string& screen) {
+  std::istringstream lines(screen);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(TmuxTest, UnzipFromTheKeyboard) {
+  Start(Pack({}));
+  ASSERT_TRUE(WaitFor(CAPTION));
+  // The prompt over its two rows, and the folder offered (selected, so that
+  // typing replaces it).
+  EXPECT_TRUE(Shows(screen, "To unzip all files in package to the")) << screen;
+  EXPECT_TRUE(Shows(screen, "specified folder press the Unzip button.")) << screen;
+  EXPECT_TRUE(Shows(screen, dir / "temp")) << screen;
+  Type(out);
+  ASSERT_TRUE(WaitFor(out));
+  EXPECT_FALSE(Shows(screen, dir / "temp")) << screen;
+
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, RESULT) == 2; }, "the result box"));
+  EXPECT_TRUE(Shows(screen, CAPTION)) << screen;
+  EXPECT_TRUE(Shows(screen, "To unzip all files in package to the")) << screen;
+  // The second is the status line: the dialog's last row, above its frame.
+  std::vector<std::string> rows = Rows(screen);
+  size_t status = rows.size();
+  for (size_t i = 0; i < rows.size(); i++) {
+    if (Shows(rows[i], RESULT)) status = i;
+  }
+  ASSERT_LT(status + 1, rows.size()) << screen;
+  EXPECT_TRUE(Shows(rows[status + 1], "└───")) << screen;
+
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, RESULT) == 1; }, "the box gone"));
+  EXPECT_TRUE(Shows(screen, CAPTION)) << screen;
+  Keys({"Escape"});
+  EXPECT_EQ(WaitForExit(), 0);
+  for (const char* name : FILES) {
+    ASSERT_TRUE(support::FileExists(out + "/" + name)) << name;
+    EXPECT_EQ(support::ReadFile(out + "/" + name), support::ReadFile(input + "/" + name)) << name;
+  }
+  // The shell's screen is back, with the result below the wrapper's line.
+  ASSERT_TRUE(WaitFor("wrapper: exit 0"));
+  EXPECT_FALSE(Shows(screen, "Unzip To Folder")) << screen;
+  EXPECT_LT(Find(screen, "wrapper: started").first, Find(screen, CAPTION + ": " + RESULT).first) << screen;
+  EXPECT_EQ(Modes(), RESTORED);
+  EXPECT_TRUE(LineSettingsKept());
+}
+
+// The hourglass shows during the run, and the status line is painted as the
+// run goes, not only once it ends: every file's name reaches the terminal
+// (the last one alone would also be drawn after the run). The names have
+// one length and no letter in the same place, so the terminal is sent each
+// name whole.
+TEST_F(TmuxTest, TheStatusLineFollowsTheRun) {
+  const char* const names[] = {"abcdef", "ghijkl", "mnopqr"};
+  std::string folder = dir / "named";
+  for (const char* name : names) support::WriteFile(folder + "/" + name, support::TextLike(5000, 3));
+  Start(Pack({}, folder));
+  ASSERT_TRUE(WaitFor(CAPTION));
+  Type(out);
+  ASSERT_TRUE(WaitFor(out));
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor(RESULT));
+  std::string output = Output();
+  EXPECT_TRUE(Shows(output, "[Wait]"));
+  for (const char* name : names) EXPECT_TRUE(Shows(output, name)) << name;
+  Keys({"Enter", "Escape"});
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A key typed while the run is busy: sent with Enter, it waits in the
+// terminal until the run looks for input after its first write. The
+// question's default is No; Tab moves to Yes, Esc says No.
+TEST_F(TmuxTest, KeyDuringARunAsksToAbort) {
+  struct Case {
+    std::vector<std::string> answer;
+    bool aborts;
+  };
+  const Case cases[] = {
+      {{"y"}, true},
+      {{"Tab", "Enter"}, true},
+      {{"n"}, false},
+      {{"Escape"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.front());
+    support::TempDir fresh;
+    out = fresh / "out";
+    Start(Pack({}));
+    ASSERT_TRUE(WaitFor(CAPTION));
+    Type(out);
+    ASSERT_TRUE(WaitFor(out));
+    Keys({"Enter", "x"});
+    ASSERT_TRUE(WaitFor("Abort unzip operation?"));
+    // The status line names the file being unzipped, and the hourglass shows.
+    EXPECT_TRUE(Shows(screen, "Unzipping ")) << screen;
+    EXPECT_TRUE(Shows(screen, "[Wait]")) << screen;
+    Keys(c.answer);
+    if (c.aborts) {
+      EXPECT_EQ(WaitForExit(), 0);
+      ASSERT_TRUE(WaitFor("wrapper: exit 0"));
+      EXPECT_TRUE(Shows(screen, CAPTION + ": Unzip Aborted")) << screen;
+      EXPECT_EQ(Modes(), RESTORED);
+    } else {
+      ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, RESULT) == 2; }, "the result box"));
+      // The key asked the question and went no further.
+      EXPECT_FALSE(Shows(screen, out + "x")) << screen;
+      Keys({"Enter"});
+      ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, RESULT) == 1; }, "the box gone"));
+      Keys({"Escape"});
+      EXPECT_EQ(WaitForExit(), 0);
+    }
+    int complete = 0;
+    for (const char* name : FILES) {
+      std::string path = out + "/" + name;
+      complete += support::FileExists(path) && support::ReadFile(path) == support::ReadFile(input + "/" + name);
+    }
+    if (c.aborts) {
+      EXPECT_LT(complete, 3);
+    } else {
+      EXPECT_EQ(complete, 3);
+    }
+  }
+}
+
+TEST_F(TmuxTest, TheThreeDLookRaisesButtonsAndBoxes) {
+  Start(Pack({}));
+  ASSERT_TRUE(WaitFor(CAPTION));
+  std::string plain = screen;
+  Keys({"Escape"});
+  ASSERT_EQ(WaitForExit(), 0);
+
+  Start(Pack({"--3d"}));
+  ASSERT_TRUE(WaitFor(CAPTION));
+  std::string raised = screen;
+  // Plain: bracketed buttons. Raised: each of the five buttons on its
+  // shadow, the folder field and the check box sunken.
+  const std::string shadow = "▀▀▀▀▀▀▀▀▀▀▀▀";
+  EXPECT_TRUE(Shows(plain, "[   Close   ]")) << plain;
+  EXPECT_EQ(Count(plain, shadow), 0) << plain;
+  EXPECT_FALSE(Shows(raised, "[   Close   ]")) << raised;
+  EXPECT_EQ(Count(raised, shadow), 5) << raised;
+  EXPECT_TRUE(Shows(raised, "▐ ▌ Overwrite Files Without Prompting")) << raised;
+  EXPECT_TRUE(Shows(raised, "▐" + dir / "temp")) << raised;
+  // Its message boxes too: About (Alt+A) has a raised OK.
+  Keys({"M-a"});
+  ASSERT_TRUE(WaitFor("Korvex Self-Extractor 1.0"));
+  std::vector<std::string> rows = Rows(screen);
+  int ok = Find(screen, " OK ").first;
+  ASSERT_GE(ok, 0) << screen;
+  ASSERT_LT(static_cast<size_t>(ok + 1), rows.size());
+  EXPECT_TRUE(Shows(rows[static_cast<size_t>(ok + 1)], "▀▀▀▀▀▀▀▀▀")) << screen;
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitForNo("Korvex Self-Extractor 1.0"));
+  Keys({"Escape"});
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(TmuxTest, TheTerminalIsRestoredOnEveryWayOut) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int code;
+  };
+  const Case cases[] = {
+      {"Escape", [&] { Keys({"Escape"}); }, 0},
+      {"Ctrl+C", [&] { Keys({"C-c"}); }, 128 + SIGINT},
+      {"SIGTERM", [&] { kill(PackagePid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP", [&] { kill(PackagePid(), SIGHUP); }, 128 + SIGHUP},
+      {"SIGSEGV", [&] { kill(PackagePid(), SIGSEGV); }, 128 + SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(Pack({}));
+    ASSERT_TRUE(WaitFor(CAPTION));
+    c.act();
+    EXPECT_EQ(WaitForExit(), c.code);
+    ASSERT_TRUE(WaitFor("wrapper: exit"));
+    EXPECT_FALSE(Shows(screen, CAPTION)) << screen;
+    EXPECT_TRUE(Shows(screen, "wrapper: started")) << screen;
+    EXPECT_EQ(Modes(), RESTORED);
+    EXPECT_TRUE(LineSettingsKept());
+  }
+}
+
+TEST_F(TmuxTest, ClicksTickTheBoxAndClose) {
+  Start(Pack({}));
+  ASSERT_TRUE(WaitFor(CAPTION));
+  auto [boxRow, boxCol] = Find(screen, "[ ] Overwrite");
+  ASSERT_GE(boxRow, 0) << screen;
+  // On its label, not the box: the whole control takes the click.
+  Click(boxCol + 8, boxRow);
+  ASSERT_TRUE(WaitFor("[X] Overwrite"));
+  // A press on Close that is let go elsewhere does not close.
+  auto [closeRow, closeCol] = Find(screen, "Close");
+  ASSERT_GE(closeRow, 0) << screen;
+  Type("\033[<0;" + std::to_string(closeCol + 1) + ";" + std::to_string(closeRow + 1) + "M");
+  Type("\033[<0;" + std::to_string(closeCol + 1) + ";" + std::to_string(closeRow + 3) + "m");
+  Click(boxCol + 8, boxRow);
+  ASSERT_TRUE(WaitFor("[ ] Overwrite"));
+  Click(closeCol + 1, closeRow);
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(TmuxTest, AResizedTerminalGetsTheDialogCentred) {
+  // The dialog's bottom frame: as far from the left as from the right, and
+  // as far below the caption from the bottom as the caption from the top.
+  auto centred = [](int width, int height) {
+    return [=](const std::string& s) {
+      auto [captionRow, ignored] = Find(s, CAPTION);
+      auto [bottomRow, bottomCol] = Find(s, "└");
+      int lineWidth = Find(s, "┘").second - bottomCol + 1;
+      if (captionRow < 0 || bottomRow < 0) return false;
+      return std::abs(bottomCol - (width - bottomCol - lineWidth)) <= 1 &&
+             std::abs(captionRow - (height - 1 - bottomRow)) <= 1;
+    };
+  };
+  Start(Pack({}), 100, 30);
+  ASSERT_TRUE(WaitUntil(centred(100, 30), "the dialog centred on 100 x 30"));
+  Resize(72, 20);
+  ASSERT_TRUE(WaitUntil(centred(72, 20), "the dialog centred on 72 x 20"));
+  Keys({"Escape"});
+  EXPECT_EQ(WaitForExit(), 0);
+}
