@@ -15,6 +15,8 @@ const std::string RESULT = "3 file(s) unzipped successfully";
 // cursor shown, the keypad modes off.
 const std::string RESTORED = "alternate=0 mouse=000 cursor=1 keypad=0 cursorkeys=0";
 const char* const FILES[] = {"readme.txt", "docs/guide.txt", "data/table.bin"};
+// The dialog's last corner: drawn last, it shows the dialog is whole.
+const std::string BOTTOM = "┘";
 
 bool Shows(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
 
@@ -29,12 +31,10 @@ std::vector<std::string> Rows(const std::string& screen) {
 
 TEST_F(TmuxTest, UnzipFromTheKeyboard) {
   Start(Pack({}));
-  ASSERT_TRUE(WaitFor(CAPTION));
   // The prompt over its two rows, and the folder offered (selected, so that
   // typing replaces it).
-  EXPECT_TRUE(Shows(screen, "To unzip all files in package to the")) << screen;
-  EXPECT_TRUE(Shows(screen, "specified folder press the Unzip button.")) << screen;
-  EXPECT_TRUE(Shows(screen, dir / "temp")) << screen;
+  ASSERT_TRUE(WaitForAll({CAPTION, "To unzip all files in package to the", "specified folder press the Unzip button.",
+                          dir / "temp", BOTTOM}));
   Type(out);
   ASSERT_TRUE(WaitFor(out));
   EXPECT_FALSE(Shows(screen, dir / "temp")) << screen;
@@ -79,7 +79,7 @@ TEST_F(TmuxTest, TheStatusLineFollowsTheRun) {
   std::string folder = dir / "named";
   for (const char* name : names) support::WriteFile(folder + "/" + name, support::TextLike(5000, 3));
   Start(Pack({}, folder));
-  ASSERT_TRUE(WaitFor(CAPTION));
+  ASSERT_TRUE(WaitForAll({CAPTION, BOTTOM}));
   Type(out);
   ASSERT_TRUE(WaitFor(out));
   Keys({"Enter"});
@@ -110,14 +110,12 @@ TEST_F(TmuxTest, KeyDuringARunAsksToAbort) {
     support::TempDir fresh;
     out = fresh / "out";
     Start(Pack({}));
-    ASSERT_TRUE(WaitFor(CAPTION));
+    ASSERT_TRUE(WaitForAll({CAPTION, BOTTOM}));
     Type(out);
     ASSERT_TRUE(WaitFor(out));
     Keys({"Enter", "x"});
-    ASSERT_TRUE(WaitFor("Abort unzip operation?"));
-    // The status line names the file being unzipped, and the hourglass shows.
-    EXPECT_TRUE(Shows(screen, "Unzipping ")) << screen;
-    EXPECT_TRUE(Shows(screen, "[Wait]")) << screen;
+    // Over the status line naming the file being unzipped, with the hourglass.
+    ASSERT_TRUE(WaitForAll({"Abort unzip operation?", "Unzipping ", "[Wait]"}));
     Keys(c.answer);
     if (c.aborts) {
       EXPECT_EQ(WaitForExit(), 0);
@@ -147,32 +145,31 @@ TEST_F(TmuxTest, KeyDuringARunAsksToAbort) {
 }
 
 TEST_F(TmuxTest, TheThreeDLookRaisesButtonsAndBoxes) {
+  // Plain: bracketed buttons. Raised: each of the five buttons on its
+  // shadow, the folder field and the check box sunken.
+  const std::string shadow = "▀▀▀▀▀▀▀▀▀▀▀▀";
   Start(Pack({}));
-  ASSERT_TRUE(WaitFor(CAPTION));
-  std::string plain = screen;
+  ASSERT_TRUE(WaitForAll({CAPTION, "[   Close   ]", BOTTOM}));
+  EXPECT_EQ(Count(screen, shadow), 0) << screen;
   Keys({"Escape"});
   ASSERT_EQ(WaitForExit(), 0);
 
   Start(Pack({"--3d"}));
-  ASSERT_TRUE(WaitFor(CAPTION));
-  std::string raised = screen;
-  // Plain: bracketed buttons. Raised: each of the five buttons on its
-  // shadow, the folder field and the check box sunken.
-  const std::string shadow = "▀▀▀▀▀▀▀▀▀▀▀▀";
-  EXPECT_TRUE(Shows(plain, "[   Close   ]")) << plain;
-  EXPECT_EQ(Count(plain, shadow), 0) << plain;
-  EXPECT_FALSE(Shows(raised, "[   Close   ]")) << raised;
-  EXPECT_EQ(Count(raised, shadow), 5) << raised;
-  EXPECT_TRUE(Shows(raised, "▐ ▌ Overwrite Files Without Prompting")) << raised;
-  EXPECT_TRUE(Shows(raised, "▐" + dir / "temp")) << raised;
+  ASSERT_TRUE(WaitUntil([&](const std::string& s) { return Count(s, shadow) == 5 && Shows(s, BOTTOM); },
+                        "five raised buttons"));
+  EXPECT_FALSE(Shows(screen, "[   Close   ]")) << screen;
+  EXPECT_TRUE(Shows(screen, "▐ ▌ Overwrite Files Without Prompting")) << screen;
+  EXPECT_TRUE(Shows(screen, "▐" + dir / "temp")) << screen;
   // Its message boxes too: About (Alt+A) has a raised OK.
   Keys({"M-a"});
-  ASSERT_TRUE(WaitFor("Korvex Self-Extractor 1.0"));
-  std::vector<std::string> rows = Rows(screen);
-  int ok = Find(screen, " OK ").first;
-  ASSERT_GE(ok, 0) << screen;
-  ASSERT_LT(static_cast<size_t>(ok + 1), rows.size());
-  EXPECT_TRUE(Shows(rows[static_cast<size_t>(ok + 1)], "▀▀▀▀▀▀▀▀▀")) << screen;
+  ASSERT_TRUE(WaitUntil(
+      [](const std::string& s) {
+        std::vector<std::string> rows = Rows(s);
+        int ok = Find(s, " OK ").first;
+        return Shows(s, "Korvex Self-Extractor 1.0") && ok >= 0 && static_cast<size_t>(ok + 1) < rows.size() &&
+               Shows(rows[static_cast<size_t>(ok + 1)], "▀▀▀▀▀▀▀▀▀");
+      },
+      "the About box with a raised OK"));
   Keys({"Enter"});
   ASSERT_TRUE(WaitForNo("Korvex Self-Extractor 1.0"));
   Keys({"Escape"});
@@ -195,7 +192,7 @@ TEST_F(TmuxTest, TheTerminalIsRestoredOnEveryWayOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Start(Pack({}));
-    ASSERT_TRUE(WaitFor(CAPTION));
+    ASSERT_TRUE(WaitForAll({CAPTION, BOTTOM}));
     c.act();
     EXPECT_EQ(WaitForExit(), c.code);
     ASSERT_TRUE(WaitFor("wrapper: exit"));
@@ -208,7 +205,7 @@ TEST_F(TmuxTest, TheTerminalIsRestoredOnEveryWayOut) {
 
 TEST_F(TmuxTest, ClicksTickTheBoxAndClose) {
   Start(Pack({}));
-  ASSERT_TRUE(WaitFor(CAPTION));
+  ASSERT_TRUE(WaitForAll({"[ ] Overwrite", "Close", BOTTOM}));
   auto [boxRow, boxCol] = Find(screen, "[ ] Overwrite");
   ASSERT_GE(boxRow, 0) << screen;
   // On its label, not the box: the whole control takes the click.

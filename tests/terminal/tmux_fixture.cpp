@@ -127,6 +127,19 @@ std::string TmuxTest::Screen() { return Tmux({"capture-pane", "-p", "-t", SESSIO
   return WaitUntil([&](const std::string& s) { return s.find(text) != std::string::npos; }, "\"" + text + "\"");
 }
 
+::testing::AssertionResult TmuxTest::WaitForAll(const std::vector<std::string>& texts) {
+  std::string what;
+  for (const std::string& text : texts) what += (what.empty() ? "\"" : ", \"") + text + "\"";
+  return WaitUntil(
+      [&](const std::string& s) {
+        for (const std::string& text : texts) {
+          if (s.find(text) == std::string::npos) return false;
+        }
+        return true;
+      },
+      what);
+}
+
 ::testing::AssertionResult TmuxTest::WaitForNo(const std::string& text) {
   return WaitUntil([&](const std::string& s) { return s.find(text) == std::string::npos; }, "no \"" + text + "\"");
 }

@@ -33,6 +33,8 @@ class TmuxTest : public ::testing::Test {
   ::testing::AssertionResult WaitUntil(const std::function<bool(const std::string&)>& shows,
                                        const std::string& what);
   ::testing::AssertionResult WaitFor(const std::string& text);
+  // All of them at once: a screen drawn only in part shows some.
+  ::testing::AssertionResult WaitForAll(const std::vector<std::string>& texts);
   ::testing::AssertionResult WaitForNo(const std::string& text);
   // Keys by tmux's names ("Enter", "Escape", "BTab", "C-c", "x" ...).
   void Keys(const std::vector<std::string>& keys);
