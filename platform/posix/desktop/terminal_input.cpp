@@ -103,6 +103,21 @@ unsigned char AnsiOf(wint_t c) {
   return ansi >= 0x20 && ansi != DELETE_CHARACTER ? ansi : 0;
 }
 
+// A key the terminal description does not know arrives as its escape
+// sequence (CSI or SS3) in one piece; it is read to its end and dropped,
+// rather than typed as Alt+[ and the characters after it. True when there
+// was a sequence: Alt+[ or Alt+O alone has nothing behind it.
+bool SkipSequence(wint_t introducer) {
+  wint_t c = 0;
+  if (get_wch(&c) != OK) return false;
+  if (introducer == 'O') return true;
+  // Parameter and intermediate bytes, then one final byte.
+  for (int n = 0; c >= 0x20 && c <= 0x3F && n < 32; n++) {
+    if (get_wch(&c) != OK) return true;
+  }
+  return true;
+}
+
 Event FromCharacter(wint_t c) {
   switch (c) {
     case '\t': return Key(VK_TAB, '\t');
@@ -119,6 +134,7 @@ Event FromCharacter(wint_t c) {
       wint_t next = 0;
       timeout(0);
       int result = get_wch(&next);
+      if (result == OK && (next == '[' || next == 'O') && SkipSequence(next)) return Event{};
       if (result == OK && next != ESCAPE && AnsiOf(next) != 0) {
         unsigned char ansi = AnsiOf(next);
         Event e = Key(VirtualKeyOfCharacter(ansi), ansi);
