@@ -15,11 +15,12 @@ constexpr auto DEADLINE = std::chrono::seconds(20);
 constexpr auto POLL = std::chrono::milliseconds(50);
 const char SESSION[] = "korvex";
 
-// The wrapper: $1 the folder it records into, $2 the package. Signals that
-// end the package leave the wrapper running (a trapped signal is reset to
-// its default in the package); core dumps are off for the signal tests.
+// The wrapper: $1 the folder it records into, $2 the package. Ctrl+C, sent
+// to both, ends only the package (a trapped signal is reset to its default
+// in the package); core dumps are off for the signal tests. When the server
+// goes, the hangup ends the wrapper and then the package.
 const char WRAPPER[] = R"(#!/bin/sh
-trap : INT TERM HUP QUIT
+trap : INT
 ulimit -c 0
 stty -g > "$1/stty.before"
 echo "wrapper: started"
