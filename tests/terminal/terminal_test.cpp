@@ -203,6 +203,17 @@ TEST_F(TmuxTest, TheTerminalIsRestoredOnEveryWayOut) {
   }
 }
 
+// A package started with SIGHUP ignored (nohup) outlives its terminal's
+// hangup; it must then end, not wait for ever on input that cannot come.
+TEST_F(TmuxTest, APackageWhoseTerminalHasGoneEnds) {
+  Start(Pack({}), 100, 30, true);
+  ASSERT_TRUE(WaitForAll({CAPTION, BOTTOM}));
+  int pid = PackagePid();
+  ASSERT_GT(pid, 0);
+  CloseTerminal();
+  EXPECT_TRUE(WaitForPackageGone(pid));
+}
+
 TEST_F(TmuxTest, ClicksTickTheBoxAndClose) {
   Start(Pack({}));
   ASSERT_TRUE(WaitForAll({"[ ] Overwrite", "Close", BOTTOM}));

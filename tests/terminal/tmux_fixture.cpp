@@ -1,5 +1,7 @@
 #include "tests/terminal/tmux_fixture.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,8 @@ constexpr auto DEADLINE = std::chrono::seconds(20);
 constexpr auto POLL = std::chrono::milliseconds(50);
 const char SESSION[] = "korvex";
 
-// The wrapper: $1 the folder it records into, $2 the package. Ctrl+C, sent
+// The wrapper: $1 the folder it records into, $2 the package, started with
+// SIGHUP ignored when KORVEX_TEST_NOHUP is set. Ctrl+C, sent
 // to both, ends only the package (a trapped signal is reset to its default
 // in the package); core dumps are off for the signal tests. When the server
 // goes, the hangup ends the wrapper and then the package.
@@ -24,7 +27,7 @@ trap : INT
 ulimit -c 0
 stty -g > "$1/stty.before"
 echo "wrapper: started"
-sh -c 'echo $$ > "$0/pid"; exec "$1"' "$1" "$2"
+sh -c 'echo $$ > "$0/pid"; [ -z "$KORVEX_TEST_NOHUP" ] || trap "" HUP; exec "$1"' "$1" "$2"
 code=$?
 stty -g > "$1/stty.after"
 echo "wrapper: exit $code"
@@ -67,8 +70,11 @@ void TmuxTest::SetUp() {
   ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
-void TmuxTest::TearDown() {
+void TmuxTest::TearDown() { CloseTerminal(); }
+
+void TmuxTest::CloseTerminal() {
   if (started_) Tmux({"kill-server"});
+  started_ = false;
 }
 
 support::ProcessResult TmuxTest::Tmux(const std::vector<std::string>& arguments) {
@@ -87,7 +93,7 @@ std::string TmuxTest::Pack(const std::vector<std::string>& options, const std::s
   return package;
 }
 
-void TmuxTest::Start(const std::string& package, int width, int height) {
+void TmuxTest::Start(const std::string& package, int width, int height, bool hangupIgnored) {
   // What an earlier run in the same test recorded.
   for (const char* name : {"code", "pid", "stty.before", "stty.after"}) std::remove((runDir_ + "/" + name).c_str());
   if (support::FileExists(runDir_ + "/output")) std::filesystem::resize_file(runDir_ + "/output", 0);
@@ -99,7 +105,7 @@ void TmuxTest::Start(const std::string& package, int width, int height) {
   asan += std::string(asan.empty() ? "" : ":") + "handle_segv=0";
   std::string command = "exec env -u KORVEX_SCRIPT -u KORVEX_TRANSCRIPT -u LANG -u LANGUAGE TERM=xterm-256color "
                         "LC_ALL=C.UTF-8 HOME=" + Quote(dir / "home") + " XDG_CONFIG_HOME= TEMP=" +
-                        Quote(dir / "temp") + " ASAN_OPTIONS=" + Quote(asan) + " sh " + Quote(dir / "wrapper.sh") +
+                        Quote(dir / "temp") + " ASAN_OPTIONS=" + Quote(asan) + (hangupIgnored ? " KORVEX_TEST_NOHUP=1" : "") + " sh " + Quote(dir / "wrapper.sh") +
                         " " + Quote(runDir_) + " " + Quote(package);
   support::ProcessResult r = Tmux({"respawn-pane", "-k", "-t", SESSION, command});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -171,6 +177,15 @@ int TmuxTest::WaitForExit() {
     std::this_thread::sleep_for(POLL);
   }
   return -1;
+}
+
+bool TmuxTest::WaitForPackageGone(int pid) {
+  auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (kill(pid, 0) != 0) return true;
+    std::this_thread::sleep_for(POLL);
+  }
+  return false;
 }
 
 int TmuxTest::PackagePid() {

@@ -23,8 +23,11 @@ class TmuxTest : public ::testing::Test {
   // Packs the input folder (three files) or another one with korvex-pack's
   // options; the package is called "package".
   std::string Pack(const std::vector<std::string>& options, const std::string& folder = "");
-  // Runs the package in the pane, on a terminal of this size.
-  void Start(const std::string& package, int width = 100, int height = 30);
+  // Runs the package in the pane, on a terminal of this size; with
+  // hangupIgnored, as nohup would start it.
+  void Start(const std::string& package, int width = 100, int height = 30, bool hangupIgnored = false);
+  // Ends tmux, and with it the package's terminal.
+  void CloseTerminal();
 
   // The pane as it shows now.
   std::string Screen();
@@ -52,6 +55,8 @@ class TmuxTest : public ::testing::Test {
   int WaitForExit();
   // The process ID of the running package.
   int PackagePid();
+  // Whether the process has ended within the deadline.
+  bool WaitForPackageGone(int pid);
   // Whether the terminal's line settings are the same after the package
   // as before it.
   bool LineSettingsKept();
