@@ -20,12 +20,12 @@ namespace desktop::terminal {
 namespace {
 
 constexpr wint_t ESCAPE = 0x1B;
+constexpr wint_t DELETE_CHARACTER = 0x7F;
+constexpr wint_t CONTROL_L = 0x0C;
 // A wait for input that a signal cuts short reads nothing; one that reads
 // nothing this many times in a row has lost its terminal (hung up, with
 // SIGHUP ignored) and would spin for ever.
 constexpr int EMPTY_WAITS_OF_A_LOST_TERMINAL = 100;
-constexpr wint_t DELETE_CHARACTER = 0x7F;
-constexpr wint_t CONTROL_L = 0x0C;
 
 // A code read after Esc that did not make an Alt key: read again first.
 struct Pending {
