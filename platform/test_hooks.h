@@ -33,7 +33,7 @@ void SetVersion(DWORD version);
 // The 3D-controls libraries LoadLibrary can load: names such as
 // "CTL3DV2.DLL", each optionally followed by ":-Entry" for an entry point it
 // lacks. Every call into a library is appended to CallLog().
-void SetLibraries(const std::string& spec);
+void SetLibraries(const std::string& list);
 std::vector<std::string>& LibraryCallLog();
 
 // The state of a key as GetKeyState reports it.

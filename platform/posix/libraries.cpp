@@ -43,13 +43,13 @@ void Log(const std::string& line) {
   }
 }
 
-std::vector<Library> Parse(const std::string& spec) {
+std::vector<Library> Parse(const std::string& list) {
   std::vector<Library> libraries;
   size_t at = 0;
-  while (at <= spec.size()) {
-    size_t comma = spec.find(',', at);
-    std::string item = spec.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    at = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+  while (at <= list.size()) {
+    size_t comma = list.find(',', at);
+    std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    at = comma == std::string::npos ? list.size() + 1 : comma + 1;
     size_t colon = item.find(':');
     Library library;
     library.name = item.substr(0, colon);
@@ -68,8 +68,8 @@ std::vector<Library> Parse(const std::string& spec) {
 // The libraries that exist right now.
 std::vector<Library> Libraries() {
   if (librariesSet) return Parse(librariesOverride);
-  const char* spec = std::getenv("KORVEX_TEST_LIBRARIES");
-  if (spec) return Parse(spec);
+  const char* list = std::getenv("KORVEX_TEST_LIBRARIES");
+  if (list) return Parse(list);
   if (host::TerminalDesktopActive()) return {Library{"CTL3DV2.DLL", {}}};
   return {};
 }
@@ -136,9 +136,9 @@ FARPROC GetProcAddress(HINSTANCE library, LPCSTR entry) {
 
 namespace platform_test {
 
-void SetLibraries(const std::string& spec) {
+void SetLibraries(const std::string& list) {
   librariesSet = true;
-  librariesOverride = spec;
+  librariesOverride = list;
 }
 
 std::vector<std::string>& LibraryCallLog() {

@@ -21,28 +21,28 @@ void EngineTest::TearDown() {
   ResetExtractorForTests();
 }
 
-std::string EngineTest::MakePackage(const std::vector<ZipEntry>& entries, const PackageSpec& spec) {
-  std::string file = spec.stub;
+std::string EngineTest::MakePackage(const std::vector<ZipEntry>& entries, const PackageLayout& package) {
+  std::string file = package.stub;
   long block = -1;
-  if (spec.configInFile) {
+  if (package.configInFile) {
     block = static_cast<long>(file.size());
     file += std::string("QRT\x01sfx\x02", 8) + std::string(22, '\0');
     file += std::string(64, 'T');
   }
   ConfigBlock config = {};
-  if (!spec.settings.empty()) {
+  if (!package.settings.empty()) {
     std::string strings;
-    for (const std::string& s : spec.settings) strings += s + '\0';
+    for (const std::string& s : package.settings) strings += s + '\0';
     config.settingsOffset = static_cast<uint32_t>(file.size());
     file += support::RawDeflate(strings, 9);
   }
   config.archiveOffset = static_cast<uint32_t>(file.size());
   support::ZipArchive zip = support::BuildZip(entries, config.archiveOffset);
-  if (spec.endCheck) config.endRecordOffset = config.archiveOffset + zip.endRecordOffset;
-  config.options = spec.options;
+  if (package.endCheck) config.endRecordOffset = config.archiveOffset + zip.endRecordOffset;
+  config.options = package.options;
   if (block >= 0) {
     std::memcpy(file.data() + block + 8, reinterpret_cast<const char*>(&config) + 8, 22);
-    if (spec.stubCrc) {
+    if (package.stubCrc) {
       config.stubCrc = support::Crc32(file);
       std::memcpy(file.data() + block + 8, &config.stubCrc, 4);
     }

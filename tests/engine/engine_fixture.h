@@ -14,7 +14,7 @@
 #include "tests/support/support.h"
 #include "tests/support/zip_builder.h"
 
-struct PackageSpec {
+struct PackageLayout {
   // The bytes in front of the settings block, standing in for the stub.
   std::string stub = std::string(200, 'S');
   // Writes the configuration block (with its signature) into the stub
@@ -33,7 +33,7 @@ class EngineTest : public ::testing::Test {
   void TearDown() override;
 
   // Writes a package of the entries and loads its configuration block.
-  std::string MakePackage(const std::vector<support::ZipEntry>& entries, const PackageSpec& spec = {});
+  std::string MakePackage(const std::vector<support::ZipEntry>& entries, const PackageLayout& package = {});
   // Loads the configuration block of a package file into the stub's block.
   void LoadConfig(const std::string& package);
   // Start-up as WinMain does it, on the package: true when initialization
