@@ -28,7 +28,6 @@ void ReportReadError() {
 
 uint16_t UnzipAll() {
   uint16_t code = 0;
-  state.recovery.armed = 1;
   SetCursor(state.waitCursor);
   try {
     uint32_t start = configBlock.archiveOffset;
@@ -40,7 +39,6 @@ uint16_t UnzipAll() {
     code = signal.code;
     SetCursor(state.waitCursor);
   }
-  state.recovery.armed = 0;
   if (code != 0 && state.outputFile != 0) {
     // The file being written stays as far as it got, without its date.
     _lclose(state.outputFile);

@@ -6,7 +6,8 @@
 // in a prompt, Yes to the abort question) leave the same way. The return is
 // a C++ exception, AbortSignal, thrown only from our own code and caught only
 // where the recovery point is armed: in WinMain around start-up, and in
-// UnzipAll around one unzip run.
+// UnzipAll around one unzip run. The try block is the recovery point:
+// nothing in the state record stands for it.
 #pragma once
 
 #include <cstdint>

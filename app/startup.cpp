@@ -59,13 +59,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   GetModuleFileName(instance, state.selfPath, SELF_PATH_SIZE);
   OemToAnsi(state.selfPath, state.selfPath);
 
-  state.recovery.armed = 1;
   try {
     InitExtractor();
   } catch (const AbortSignal&) {
     return 0;
   }
-  state.recovery.armed = 0;
 
   if (LOWORD(version) == WINDOWS_95_VERSION) state.ctl3dDisabled = 1;
   Use3dControls((configBlock.options & OPT_3D_CONTROLS) ? 1 : 0, instance);

@@ -58,16 +58,6 @@ constexpr uint16_t METHOD_STORED = 0;
 constexpr uint16_t METHOD_DEFLATED = 8;
 
 // ---------------------------------------------------------------------------
-// The recovery point: where fatal errors and aborts return to. Aborts are
-// thrown as AbortSignal (app/abort.h) and caught where the point is armed;
-// the record only says whether one is armed.
-// ---------------------------------------------------------------------------
-
-struct RecoveryPoint {
-  int armed;
-};
-
-// ---------------------------------------------------------------------------
 // ExtractorState
 // ---------------------------------------------------------------------------
 
@@ -113,7 +103,6 @@ struct ExtractorState {
   // Run control and user interface
   uint16_t extractedCount;  // entries extracted in the current run
   uint16_t overwriteAll;  // replace existing files without asking
-  RecoveryPoint recovery;
   HWND dialogWindow;  // 0 until the main dialog exists
   HCURSOR waitCursor;
   HCURSOR arrowCursor;
