@@ -17,13 +17,7 @@ void E2eTest::SetUp() {
 }
 
 std::string E2eTest::Pack(const std::vector<std::string>& options, const std::string& folder) {
-  std::string package = dir / "package";
-  std::vector<std::string> argv = {support::PackProgram()};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.insert(argv.end(), {"-o", package, folder.empty() ? input : folder});
-  support::ProcessResult packed = support::Run(argv);
-  EXPECT_EQ(packed.exitCode, 0) << packed.err;
-  return package;
+  return support::Pack(options, dir / "package", folder.empty() ? input : folder);
 }
 
 RunResult E2eTest::Run(const std::string& package, const std::vector<std::string>& script,

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +128,15 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::stri
   result.err = Drain(fd);
   close(fd);
   return result;
+}
+
+std::string Pack(const std::vector<std::string>& options, const std::string& package, const std::string& input) {
+  std::vector<std::string> argv = {PackProgram()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), {"-o", package, input});
+  ProcessResult packed = Run(argv);
+  EXPECT_EQ(packed.exitCode, 0) << packed.err;
+  return package;
 }
 
 std::string RandomBytes(size_t size, uint32_t seed) {

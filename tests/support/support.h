@@ -48,6 +48,10 @@ extern const char* const UNSET;
 ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                   const std::string& cwd = "");
 
+// Packs input into package with korvex-pack's options; a failure is a
+// test failure. Returns package.
+std::string Pack(const std::vector<std::string>& options, const std::string& package, const std::string& input);
+
 // Deterministic test data.
 std::string RandomBytes(size_t size, uint32_t seed);
 std::string TextLike(size_t size, uint32_t seed);

@@ -84,13 +84,7 @@ support::ProcessResult TmuxTest::Tmux(const std::vector<std::string>& arguments)
 }
 
 std::string TmuxTest::Pack(const std::vector<std::string>& options, const std::string& folder) {
-  std::string package = dir / "package";
-  std::vector<std::string> argv = {support::PackProgram()};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.insert(argv.end(), {"-o", package, folder.empty() ? input : folder});
-  support::ProcessResult packed = support::Run(argv);
-  EXPECT_EQ(packed.exitCode, 0) << packed.err;
-  return package;
+  return support::Pack(options, dir / "package", folder.empty() ? input : folder);
 }
 
 void TmuxTest::Start(const std::string& package, int width, int height, bool hangupIgnored) {
