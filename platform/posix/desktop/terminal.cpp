@@ -29,7 +29,7 @@
 #include <set>
 
 #include "platform/posix/desktop/terminal.h"
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 
 namespace desktop::terminal {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "platform/posix/codepages.h"
+#include "platform/common/codepages.h"
 #include "platform/posix/desktop/terminal.h"
 
 namespace desktop::terminal {
