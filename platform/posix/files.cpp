@@ -43,7 +43,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // the program would hold them, are recognised and mapped back to the file.
 #include <string>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/posix/modules.h"
 #include "platform/winapi.h"
 

@@ -31,8 +31,8 @@
 #include <set>
 
 #include "platform/posix/desktop/terminal.h"
+#include "platform/common/host.h"
 #include "platform/posix/files.h"
-#include "platform/posix/host.h"
 
 namespace desktop::terminal {
 

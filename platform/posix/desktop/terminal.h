@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
 
 namespace desktop::terminal {
 

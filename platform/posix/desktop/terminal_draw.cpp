@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "platform/posix/codepages.h"
+#include "platform/common/codepages.h"
 #include "platform/posix/desktop/terminal.h"
 
 namespace desktop::terminal {

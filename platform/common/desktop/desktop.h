@@ -1,4 +1,5 @@
-// The desktop of the POSIX host: a small window manager of our own.
+// The desktop of the terminal and script front-ends: a small window manager
+// of our own.
 //
 // The program sees the window calls of winapi.h. Behind them lives this
 // model: dialogs and their controls, created from a dialog template, with

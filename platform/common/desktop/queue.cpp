@@ -8,8 +8,8 @@
 // difference: it peeks until the queue is empty and never waits.
 #include <deque>
 
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
 
 namespace desktop {
 

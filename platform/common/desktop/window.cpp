@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
 
 namespace desktop {
 
