@@ -1,6 +1,6 @@
 #include "tests/desktop/desktop_fixture.h"
 
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/front_end.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 
 namespace {

@@ -12,7 +12,7 @@
 // platform.
 #include <curses.h>
 
-#include "platform/posix/codepages.h"
+#include "platform/common/codepages.h"
 #include "platform/posix/desktop/terminal.h"
 
 namespace desktop::terminal {

@@ -1,5 +1,5 @@
-// What the parts of the POSIX host offer each other. Not seen outside
-// platform/posix.
+// What the parts of a host offer each other: the shared part in
+// platform/common and the host's own folder. Not seen outside platform/.
 //
 // The host's own strings are UTF-8; the program's are ANSI (code page 1252)
 // or OEM (code page 437). Paths from the program use backslashes or slashes;
@@ -12,7 +12,7 @@
 
 namespace host {
 
-// ---- Character sets and paths (platform/posix base)
+// ---- Character sets and paths (platform/common)
 std::string Utf8FromAnsi(const char* ansi);
 std::string Utf8FromOem(const char* oem);
 // Characters with no ANSI form become '?'.
@@ -24,7 +24,7 @@ std::string NativePathFromOem(const char* oemPath);
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();
 
-// ---- The desktop (platform/posix/desktop)
+// ---- The desktop (platform/common/desktop, and the host's front-ends)
 // A program was started (or failed to start) with WinExec.
 void NoteProgramStart(const char* commandLine, UINT result);
 // Whether the terminal desktop is in use (it offers a built-in CTL3D).

@@ -6,7 +6,7 @@
 // without it, it takes only what fits in its width.
 #include <algorithm>
 
-#include "platform/posix/desktop/desktop.h"
+#include "platform/common/desktop/desktop.h"
 
 namespace desktop {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/posix/codepages.h"
-#include "platform/posix/host.h"
+#include "platform/common/codepages.h"
+#include "platform/common/host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // given its unaccented ASCII letter where it has one (1252 "À" becomes 437
 // "A"), else "_". Conversions are byte for byte, so a string keeps its
 // length and may be converted in place.
-#include "platform/posix/codepages.h"
+#include "platform/common/codepages.h"
 
 #include <array>
 

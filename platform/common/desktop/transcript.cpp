@@ -1,5 +1,5 @@
 // The transcript file of the script front-end.
-#include "platform/posix/desktop/transcript.h"
+#include "platform/common/desktop/transcript.h"
 
 #include <cerrno>
 #include <cstring>
