@@ -104,7 +104,7 @@ TEST(Stub, NeedsOnlyLibcOfGlibc228OrOlderAndCarriesNoSymbols) {
 #ifdef KORVEX_SANITIZE
   GTEST_SKIP() << "the sanitizer build's stub is not the shipped one";
 #endif
-  StubNeeds needs = ReadNeeds(support::ReadFile(KORVEX_BUILD_DIR "/korvex-sfx"));
+  StubNeeds needs = ReadNeeds(support::ReadFile(support::StubProgram()));
   for (const std::string& library : needs.libraries)
     EXPECT_TRUE(library == "libc.so.6" || library == "ld-linux-x86-64.so.2") << "needs " << library;
   for (const std::string& version : needs.versions) {
