@@ -1,59 +1,26 @@
-// Paths from the program to native paths: the code page to UTF-8, and "\"
-// to "/". Drive letters mean nothing here and are left as they are.
+// Paths from the program to native paths: "\" becomes "/". The program's
+// code pages are UTF-8 (codepages.h), so nothing else changes. Drive letters
+// mean nothing here and are left as they are.
 //
-// The program learns its own path in OEM form, and a character outside the
-// code pages does not survive that ("?" or a best fit). So that the package
-// still finds its own file, the lossy forms of the program's own path, as
-// the program would hold them, are recognised and mapped back to the file.
+// The program learns its own path from GetModuleFileName and hands it back
+// as it got it; a "\" that is part of one of its file names is no separator,
+// so that path is recognised whole and mapped to the file.
 #include <string>
 
 #include "platform/posix/host.h"
 #include "platform/posix/modules.h"
 #include "platform/winapi.h"
 
-namespace {
-
-std::string WithSlashes(std::string path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
-
-std::string Converted(const std::string& s, void (*convert)(LPCSTR, LPSTR)) {
-  std::string out(s.size(), '\0');
-  convert(s.c_str(), out.data());
-  return out;
-}
-
-// Whether `path` (ANSI when `ansi`, else OEM) names the program's own file
-// in one of the forms its path takes once it has lost characters.
-bool IsOwnLossyName(const char* path, bool ansi) {
-  const std::string& own = host::OwnModulePath();
-  if (own.empty()) return false;
-  std::string oem = host::OemFromUtf8(own);
-  std::string fromAnsi = host::AnsiFromUtf8(own);
-  bool lossless = host::Utf8FromOem(oem.c_str()) == own && host::Utf8FromAnsi(fromAnsi.c_str()) == own;
-  if (lossless) return false;
-  std::string given = WithSlashes(path);
-  if (ansi) return given == WithSlashes(Converted(oem, OemToAnsi)) || given == WithSlashes(fromAnsi);
-  return given == WithSlashes(oem) || given == WithSlashes(Converted(fromAnsi, AnsiToOem));
-}
-
-}  // namespace
-
 namespace host {
 
-std::string NativePathFromAnsi(const char* ansiPath) {
-  if (!ansiPath) return std::string();
-  if (IsOwnLossyName(ansiPath, true)) return OwnModulePath();
-  return WithSlashes(Utf8FromAnsi(ansiPath));
-}
-
-std::string NativePathFromOem(const char* oemPath) {
-  if (!oemPath) return std::string();
-  if (IsOwnLossyName(oemPath, false)) return OwnModulePath();
-  return WithSlashes(Utf8FromOem(oemPath));
+std::string NativePath(const char* path) {
+  if (!path) return std::string();
+  std::string native = path;
+  if (native == OwnModulePath()) return native;
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  return native;
 }
 
 }  // namespace host
