@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/posix/files.h"
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -101,6 +101,12 @@ int DosMakeDir(LPCSTR path) {
   if (mkdir(host::NativePath(path).c_str(), 0777) == 0) return 0;
   return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP ? DOS_PATH_NOT_FOUND
                                                                                        : DOS_ACCESS_DENIED;
+}
+
+BOOL DosIsLink(LPCSTR path) {
+  if (!path || !*path) return FALSE;
+  struct stat st;
+  return lstat(host::NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 int DosChangeDir(LPCSTR path) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 
 extern char** environ;

@@ -43,7 +43,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -75,8 +75,13 @@ struct OpenFile {
   // bufferStart + bufferLength == position whenever bufferLength > 0.
   off_t bufferStart = 0;
   size_t bufferLength = 0;
-  off_t size = 0;  // Create: the file's size, buffered bytes included
+  off_t size = 0;  // Create: the file's size, buffered bytes included; Read: its size at opening
+  // Read: which file it is, so the program's own file can be told apart.
+  dev_t device = 0;
+  ino_t inode = 0;
   off_t reservedEnd = 0;  // Create: disk space reserved up to here
+  // Create: a write-behind flush failed; the close reports it.
+  bool writeFailed = false;
 };
 
 // Never destroyed: files are still closed at exit, after static destructors
@@ -140,7 +145,9 @@ ssize_t WriteOnce(OpenFile& f, const char* data, size_t count) {
 }
 
 // Writes out the write-behind buffer. Its data was accepted by earlier
-// _lwrite calls on reserved space, so a failure here is a real I/O error.
+// _lwrite calls on reserved space, so a failure here is a real I/O error that
+// no _lwrite reported: the file remembers it and its close fails. What was
+// not written stays in the buffer, never dropped, for the next flush.
 bool FlushWrites(OpenFile& f) {
   if (f.kind != Kind::Create || f.bufferLength == 0) return true;
   size_t done = 0;
@@ -150,9 +157,15 @@ bool FlushWrites(OpenFile& f) {
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  bool complete = done == f.bufferLength;
+  if (done < f.bufferLength) {
+    std::memmove(f.buffer, f.buffer + done, f.bufferLength - done);
+    f.bufferStart += static_cast<off_t>(done);
+    f.bufferLength -= done;
+    f.writeFailed = true;
+    return false;
+  }
   f.bufferLength = 0;
-  return complete;
+  return true;
 }
 
 UINT ReadStream(OpenFile& f, char* buffer, size_t count) {
@@ -252,14 +265,22 @@ UINT WriteBehind(OpenFile& f, const char* data, size_t count) {
 }
 
 // The reserved space past the final size goes back to the file system.
+// After a failed flush the file ends where its data does: setting the size
+// that was meant would fill the unwritten part with zeros.
 bool ReleaseReservation(OpenFile& f) {
   if (f.kind != Kind::Create || f.reservedEnd <= f.size) return true;
   f.reservedEnd = 0;
-  return ftruncate(f.fd, f.size) == 0;
+  off_t end = f.size;
+  if (f.writeFailed) {
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) return false;
+    if (st.st_size < end) end = st.st_size;
+  }
+  return ftruncate(f.fd, end) == 0;
 }
 
 bool CloseFile(OpenFile& f) {
-  bool ok = FlushWrites(f);
+  bool ok = FlushWrites(f) && !f.writeFailed;
   if (!ReleaseReservation(f)) ok = false;
   // close(2) may report a deferred write error; EINTR still closes on Linux.
   if (close(f.fd) != 0 && errno != EINTR) ok = false;
@@ -313,7 +334,14 @@ HFILE _lopen(LPCSTR path, int mode) {
   bool stream = !S_ISREG(st.st_mode);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   HFILE handle = NewHandle(fd, access == OF_READ ? Kind::Read : Kind::Update, stream);
-  if (handle == HFILE_ERROR) close(fd);
+  if (handle == HFILE_ERROR) {
+    close(fd);
+    return HFILE_ERROR;
+  }
+  OpenFile* f = Lookup(handle);
+  f->size = st.st_size;
+  f->device = st.st_dev;
+  f->inode = st.st_ino;
   return handle;
 }
 
@@ -412,6 +440,21 @@ int FlushedDescriptor(HFILE file) {
   OpenFile* f = Lookup(file);
   if (!f || !FlushWrites(*f) || !ReleaseReservation(*f)) return -1;
   return f->fd;
+}
+
+bool ReadProgressOfOwnFile(long long* position, long long* size) {
+  // The running program's file: it may have been renamed or replaced since,
+  // but what the program opened at its start is what it reads.
+  static struct stat own;
+  static bool known = stat("/proc/self/exe", &own) == 0;
+  if (!known) return false;
+  for (const OpenFile& f : Table()) {
+    if (!f.open || f.kind != Kind::Read || f.stream || f.device != own.st_dev || f.inode != own.st_ino) continue;
+    *position = f.position;
+    *size = f.size;
+    return true;
+  }
+  return false;
 }
 
 void CloseAllFiles() {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/test_hooks.h"
 #include "platform/winapi.h"
 

@@ -7,7 +7,7 @@
 // so that path is recognised whole and mapped to the file.
 #include <string>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/posix/modules.h"
 #include "platform/winapi.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/posix/files.h"
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 
 namespace {

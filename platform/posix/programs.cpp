@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/posix/modules.h"
 #include "platform/winapi.h"
 

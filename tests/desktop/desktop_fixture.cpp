@@ -1,7 +1,7 @@
 #include "tests/desktop/desktop_fixture.h"
 
-#include "platform/posix/desktop/front_end.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/desktop/front_end.h"
+#include "platform/common/utf8.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The dialog manager on the real dialog: focus and tab order, the default
 // push button, Enter and Esc, mnemonics, Space, clicks, check boxes, the
 // edit field, enabling and showing; and the modal loop.
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The message queue, translating and dispatching, message boxes and
 // cursors, driven through the test front-end.
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/front_end.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 #include "tests/desktop/real_template.h"
 

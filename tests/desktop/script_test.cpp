@@ -1,7 +1,7 @@
 // The script front-end: reading scripts in-process, and whole runs of
 // desktop_driver (script_driver.cpp) as separate processes, checked by
 // their transcript and exit code.
-#include "platform/posix/desktop/script.h"
+#include "platform/common/desktop/script.h"
 
 #include <sstream>
 

@@ -1,6 +1,6 @@
 // The dialog template reader, against the real template and against shapes
 // only a hand-made one has; and the geometry of the dialog built from it.
-#include "platform/posix/desktop/dialog_template.h"
+#include "platform/common/desktop/dialog_template.h"
 
 #include "tests/desktop/desktop_fixture.h"
 

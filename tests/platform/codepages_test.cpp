@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/posix/host.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/host.h"
+#include "platform/common/utf8.h"
 #include "platform/test_hooks.h"
 #include "platform/winapi.h"
 

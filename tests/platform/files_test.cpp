@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "platform/posix/host.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 #include "tests/support/support.h"
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/front_end.h"
-#include "platform/posix/desktop/script.h"
-#include "platform/posix/host.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
+#include "platform/common/desktop/script.h"
+#include "platform/common/host.h"
 
 namespace desktop {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "platform/posix/desktop/terminal.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 
 namespace desktop::terminal {
 

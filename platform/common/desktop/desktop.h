@@ -1,4 +1,5 @@
-// The desktop of the POSIX host: a small window manager of our own.
+// The desktop of the terminal and script front-ends: a small window manager
+// of our own.
 //
 // The program sees the window calls of winapi.h. Behind them lives this
 // model: dialogs and their controls, created from a dialog template, with
@@ -86,6 +87,12 @@ RECT ScreenRect(const Window* window);
 bool IsVisibleWindow(const Window* window);
 // Marks the window for a WM_PAINT (coalesced).
 void Invalidate(Window* window);
+// Takes the mark away: the window has been painted.
+void Validate(Window* window);
+// Whether some window carries the mark. The queue asks before it looks for
+// one, so that the drain after each write of an unzip run, which almost
+// always finds nothing, costs next to nothing.
+bool PaintsPending();
 // What a window procedure does with a message it does not handle itself.
 LRESULT DefaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The text as displayed: without SS_NOPREFIX (and on buttons) "&x" marks x

@@ -1,7 +1,7 @@
 // The two system cursors, the cursor on the screen, and the key state that
 // GetKeyState reports.
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
 #include "platform/test_hooks.h"
 
 namespace desktop {

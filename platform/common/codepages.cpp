@@ -1,7 +1,7 @@
 // OemToAnsi and its companions: both code pages are UTF-8 (codepages.h), so
 // the conversions copy. Copying byte for byte keeps a string's length, and
 // the program relies on converting in place.
-#include "platform/posix/codepages.h"
+#include "platform/common/codepages.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // The transcript file of the script front-end.
-#include "platform/posix/desktop/transcript.h"
+#include "platform/common/desktop/transcript.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 
 namespace desktop {
 

@@ -4,9 +4,9 @@
 // IDCANCEL, "&" mnemonics.
 #include <cstring>
 
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/dialog_template.h"
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/dialog_template.h"
+#include "platform/common/desktop/front_end.h"
 
 namespace desktop {
 

@@ -1,6 +1,6 @@
 // Static texts: labels, the prompt and the status line. They take no input;
 // the dialog manager reads their "&" mnemonics.
-#include "platform/posix/desktop/desktop.h"
+#include "platform/common/desktop/desktop.h"
 
 namespace desktop {
 

@@ -10,16 +10,16 @@
 //   enddialog N
 //   error "line N: WHY"              a line could not apply: the run ends
 //   exit N                           always the last line
-#include "platform/posix/desktop/script.h"
+#include "platform/common/desktop/script.h"
 
 #include <cerrno>
 #include <cstring>
 #include <set>
 
-#include "platform/posix/desktop/transcript.h"
+#include "platform/common/desktop/transcript.h"
 #include "platform/posix/files.h"
-#include "platform/posix/host.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/host.h"
+#include "platform/common/utf8.h"
 
 namespace desktop {
 

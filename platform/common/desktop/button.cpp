@@ -5,7 +5,7 @@
 // comes up again over the same button. A release whose press never reached
 // the button (the message drain of an unzip run keeps presses from the
 // controls) does nothing.
-#include "platform/posix/desktop/desktop.h"
+#include "platform/common/desktop/desktop.h"
 
 namespace desktop {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <deque>
 
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/front_end.h"
-#include "platform/posix/host.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
+#include "platform/common/host.h"
 #include "platform/test_hooks.h"
 
 namespace desktop {

@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/posix/codepages.h"
+#include "platform/common/codepages.h"
 #include "platform/winapi.h"
 
 // The platform treats a null string as empty rather than failing.

@@ -10,8 +10,8 @@
 // two.
 #include <algorithm>
 
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/utf8.h"
 
 namespace desktop {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/desktop/desktop.h"
+#include "platform/common/desktop/desktop.h"
 #include "platform/winapi.h"
 
 namespace desktop {

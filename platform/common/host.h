@@ -1,5 +1,5 @@
-// What the parts of the POSIX host offer each other. Not seen outside
-// platform/posix.
+// What the parts of a host offer each other: the shared part in
+// platform/common and the host's own folder. Not seen outside platform/.
 //
 // The host's strings and the program's are UTF-8 (codepages.h). Paths from
 // the program use backslashes or slashes; the host turns them into native
@@ -12,13 +12,13 @@
 
 namespace host {
 
-// ---- Paths (platform/posix base)
+// ---- Paths (the host's folder)
 std::string NativePath(const char* path);
 
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();
 
-// ---- The desktop (platform/posix/desktop)
+// ---- The desktop (platform/common/desktop, and the host's front-ends)
 // A program was started (or failed to start) with WinExec.
 void NoteProgramStart(const char* commandLine, UINT result);
 // Whether the terminal desktop is in use (it offers a built-in CTL3D).

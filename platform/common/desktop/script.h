@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/front_end.h"
 
 namespace desktop {
 

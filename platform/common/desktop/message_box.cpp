@@ -1,7 +1,7 @@
 // MessageBox: the buttons its style asks for and its default button; the
 // front-end shows the box and brings back the user's choice.
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
 
 namespace desktop {
 

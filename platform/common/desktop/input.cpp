@@ -1,7 +1,7 @@
 // Helpers with which front-ends post the user's input: key presses and
 // clicks, as the messages a keyboard and mouse produce.
-#include "platform/posix/desktop/desktop.h"
-#include "platform/posix/desktop/front_end.h"
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
 
 namespace desktop {
 

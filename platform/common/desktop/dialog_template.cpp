@@ -1,5 +1,5 @@
 // Reading the Windows 3.x dialog template (format in dialog_template.h).
-#include "platform/posix/desktop/dialog_template.h"
+#include "platform/common/desktop/dialog_template.h"
 
 #include <cctype>
 
