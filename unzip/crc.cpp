@@ -1,10 +1,12 @@
 // CRC-32 of ZIP (ISO 3309, reflected polynomial 0xEDB88320).
 //
 // crcTable is the standard byte-at-a-time table. The update does not walk it
-// a byte at a time, which costs about a quarter of a second per 100 MB:
-// seven more tables derived from it at start-up let it take eight bytes per
-// step ("slicing by 8") and leave the register exactly as the byte-wise
-// update would.
+// a byte at a time, which costs about a quarter of a second per 100 MB.
+// Where the processor multiplies without carries (checked once, at
+// start-up), whole 16-byte blocks go through crc_clmul.cpp at several GB/s;
+// elsewhere, and for the few bytes left over, seven more tables derived from
+// the first take eight bytes per step ("slicing by 8"). Either way the
+// register ends exactly as the byte-wise update would leave it.
 #include "unzip/crc.h"
 
 #include <cstring>
@@ -17,6 +19,10 @@ namespace {
 
 // crcSlices[k][n] is the register change of byte n followed by k zero bytes.
 uint32_t crcSlices[8][256];
+// Whether the carry-less multiply may be used: decided by BuildCrcTable.
+bool useClmul = false;
+// Below this the folding's fixed cost outweighs what it saves.
+constexpr uint32_t CLMUL_MINIMUM = 64;
 
 }  // namespace
 
@@ -35,11 +41,21 @@ void BuildCrcTable() {
       crcSlices[k][n] = (prev >> 8) ^ crcTable[prev & 0xFF];
     }
   }
+  useClmul = CrcClmulAvailable();
 }
 
 void UpdateCrc(const void* bytes, uint32_t count) {
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  uint32_t c = state.crc;
+  if (useClmul && count >= CLMUL_MINIMUM) {
+    uint32_t blocks = count & ~15u;
+    state.crc = CrcFoldClmul(state.crc, p, blocks);
+    p += blocks;
+    count -= blocks;
+  }
+  state.crc = UpdateCrcPortable(state.crc, p, count);
+}
+
+uint32_t UpdateCrcPortable(uint32_t c, const uint8_t* p, size_t count) {
   while (count >= 8) {
     uint32_t lo;
     uint32_t hi;
@@ -53,5 +69,5 @@ void UpdateCrc(const void* bytes, uint32_t count) {
     count -= 8;
   }
   while (count-- > 0) c = (c >> 8) ^ crcTable[(c ^ *p++) & 0xFF];
-  state.crc = c;
+  return c;
 }

@@ -75,7 +75,10 @@ struct OpenFile {
   // bufferStart + bufferLength == position whenever bufferLength > 0.
   off_t bufferStart = 0;
   size_t bufferLength = 0;
-  off_t size = 0;  // Create: the file's size, buffered bytes included
+  off_t size = 0;  // Create: the file's size, buffered bytes included; Read: its size at opening
+  // Read: which file it is, so the program's own file can be told apart.
+  dev_t device = 0;
+  ino_t inode = 0;
   off_t reservedEnd = 0;  // Create: disk space reserved up to here
 };
 
@@ -313,7 +316,14 @@ HFILE _lopen(LPCSTR path, int mode) {
   bool stream = !S_ISREG(st.st_mode);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   HFILE handle = NewHandle(fd, access == OF_READ ? Kind::Read : Kind::Update, stream);
-  if (handle == HFILE_ERROR) close(fd);
+  if (handle == HFILE_ERROR) {
+    close(fd);
+    return HFILE_ERROR;
+  }
+  OpenFile* f = Lookup(handle);
+  f->size = st.st_size;
+  f->device = st.st_dev;
+  f->inode = st.st_ino;
   return handle;
 }
 
@@ -412,6 +422,21 @@ int FlushedDescriptor(HFILE file) {
   OpenFile* f = Lookup(file);
   if (!f || !FlushWrites(*f) || !ReleaseReservation(*f)) return -1;
   return f->fd;
+}
+
+bool ReadProgressOfOwnFile(long long* position, long long* size) {
+  // The running program's file: it may have been renamed or replaced since,
+  // but what the program opened at its start is what it reads.
+  static struct stat own;
+  static bool known = stat("/proc/self/exe", &own) == 0;
+  if (!known) return false;
+  for (const OpenFile& f : Table()) {
+    if (!f.open || f.kind != Kind::Read || f.stream || f.device != own.st_dev || f.inode != own.st_ino) continue;
+    *position = f.position;
+    *size = f.size;
+    return true;
+  }
+  return false;
 }
 
 void CloseAllFiles() {

@@ -13,6 +13,11 @@ namespace host {
 // for a handle that is not open or whose buffered data could not be written.
 int FlushedDescriptor(HFILE file);
 
+// How far the program has read the file it runs from (the package, opened
+// for reading): the position of its next read and the file's size. False
+// when it has no such file open.
+bool ReadProgressOfOwnFile(long long* position, long long* size);
+
 // Reads a whole (small) file of the host into content; false with errno set
 // when it cannot (a folder gives EISDIR). The host's own reads, not the
 // program's: plain system calls, so the stub links no stream library.

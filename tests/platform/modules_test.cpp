@@ -116,6 +116,12 @@ TEST(Modules, OwnPathOutsideTheCodePagesStillLeadsToTheFile) {
   std::string target = dir.path() + "\\?" "?-caf\x82.exe";
   EXPECT_TRUE(InUse(target));
   EXPECT_FALSE(InUse(dir.path() + "\\?" "?-other.exe"));
+  // Another own path: its lossy name leads to it, the old one no longer.
+  std::string other = dir / "\xE6\x97\xA5-\xC3\xA9t\xC3\xA9.exe";  // 日-été.exe
+  support::WriteFile(other, "other bytes");
+  platform_test::SetOwnModulePath(other);
+  EXPECT_TRUE(InUse(dir.path() + "\\?-\x82t\x82.exe"));
+  EXPECT_FALSE(InUse(target));
   platform_test::SetOwnModulePath("");
 }
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "tests/terminal/tmux_fixture.h"
@@ -70,10 +71,10 @@ TEST_F(TmuxTest, UnzipFromTheKeyboard) {
 }
 
 // The hourglass shows during the run, and the status line is painted as the
-// run goes, not only once it ends: every file's name reaches the terminal
-// (the last one alone would also be drawn after the run). The names have
-// one length and no letter in the same place, so the terminal is sent each
-// name whole.
+// run goes, not only once it ends: the first file's name reaches the
+// terminal at once. Changes that follow within a twentieth of a second wait
+// for their turn (the later names here may never be drawn), and the line
+// shows the run's result at its end.
 TEST_F(TmuxTest, TheStatusLineFollowsTheRun) {
   const char* const names[] = {"abcdef", "ghijkl", "mnopqr"};
   std::string folder = dir / "named";
@@ -86,7 +87,37 @@ TEST_F(TmuxTest, TheStatusLineFollowsTheRun) {
   ASSERT_TRUE(WaitFor(RESULT));
   std::string output = Output();
   EXPECT_TRUE(Shows(output, "[Wait]"));
-  for (const char* name : names) EXPECT_TRUE(Shows(output, name)) << name;
+  EXPECT_TRUE(Shows(output, names[0]));
+  Keys({"Enter", "Escape"});
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// During a run the bottom frame, below the status line, carries a gauge of
+// the package read so far; it goes with the hourglass. The abort question
+// holds the run still for the capture.
+TEST_F(TmuxTest, AGaugeShowsThePackageReadSoFar) {
+  support::WriteFile(input + "/data/big.bin", support::RandomBytes(4 << 20, 5));
+  Start(Pack({"-0"}));
+  ASSERT_TRUE(WaitForAll({CAPTION, BOTTOM}));
+  Type(out);
+  ASSERT_TRUE(WaitFor(out));
+  Keys({"Enter", "x"});
+  ASSERT_TRUE(WaitForAll({"Abort unzip operation?", "[Wait]"}));
+  std::vector<std::string> rows = Rows(screen);
+  const std::regex gauge(R"(\d+% \[[#-]{20}\] )");
+  int row = -1;
+  for (size_t i = 0; i < rows.size(); i++) {
+    if (std::regex_search(rows[i], gauge)) row = static_cast<int>(i);
+  }
+  ASSERT_GE(row, 1) << screen;
+  // On the dialog's last row: its frame, the status line just above.
+  EXPECT_TRUE(Shows(rows[row], "└")) << screen;
+  EXPECT_TRUE(Shows(rows[row], "┘")) << screen;
+  EXPECT_TRUE(Shows(rows[row - 1], "Unzipping ")) << screen;
+  Keys({"n"});
+  ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, "4 file(s) unzipped successfully") == 2; },
+                        "the result box"));
+  EXPECT_FALSE(std::regex_search(screen, gauge)) << screen;
   Keys({"Enter", "Escape"});
   EXPECT_EQ(WaitForExit(), 0);
 }

@@ -87,6 +87,12 @@ RECT ScreenRect(const Window* window);
 bool IsVisibleWindow(const Window* window);
 // Marks the window for a WM_PAINT (coalesced).
 void Invalidate(Window* window);
+// Takes the mark away: the window has been painted.
+void Validate(Window* window);
+// Whether some window carries the mark. The queue asks before it looks for
+// one, so that the drain after each write of an unzip run, which almost
+// always finds nothing, costs next to nothing.
+bool PaintsPending();
 // What a window procedure does with a message it does not handle itself.
 LRESULT DefaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The text as displayed: without SS_NOPREFIX (and on buttons) "&x" marks x

@@ -32,16 +32,17 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
     if (remove) queue.erase(it);
     return true;
   }
+  if (!PaintsPending()) return false;
+  // A dialog first, then its controls in template order.
   for (HWND d : Dialogs()) {
     Window* dialog = FindWindow(d);
-    std::vector<HWND> order = {d};
-    order.insert(order.end(), dialog->children.begin(), dialog->children.end());
-    for (HWND h : order) {
-      Window* w = FindWindow(h);
+    for (size_t i = 0; dialog != nullptr && i <= dialog->children.size(); i++) {
+      HWND h = i == 0 ? d : dialog->children[i - 1];
+      Window* w = i == 0 ? dialog : FindWindow(h);
       if (w == nullptr || !w->needsPaint || !IsVisibleWindow(w)) continue;
       if (!InFilter(h, WM_PAINT, window, first, last)) continue;
       if (msg != nullptr) *msg = MSG{h, WM_PAINT, 0, 0, ticks, {0, 0}, 0};
-      if (remove) w->needsPaint = false;
+      if (remove) Validate(w);
       return true;
     }
   }

@@ -18,6 +18,8 @@ std::map<HWND, std::unique_ptr<Window>> windows;
 std::vector<HWND> dialogs;
 uintptr_t nextHandle = 0x0100;
 HWND focus = nullptr;
+// Live windows whose needsPaint is set (hidden ones included).
+size_t paintsPending = 0;
 
 bool HasFrame(const Window* dialog) {
   return (dialog->style & (WS_BORDER | WS_CAPTION | DS_MODALFRAME)) != 0;
@@ -66,6 +68,7 @@ HWND ActiveDialog() {
 
 void DestroyAllWindows() {
   windows.clear();
+  paintsPending = 0;
   dialogs.clear();
   focus = nullptr;
 }
@@ -100,7 +103,17 @@ bool IsVisibleWindow(const Window* window) {
   return parent == nullptr || (parent->style & WS_VISIBLE) != 0;
 }
 
-void Invalidate(Window* window) { window->needsPaint = true; }
+void Invalidate(Window* window) {
+  if (!window->needsPaint) paintsPending++;
+  window->needsPaint = true;
+}
+
+void Validate(Window* window) {
+  if (window->needsPaint) paintsPending--;
+  window->needsPaint = false;
+}
+
+bool PaintsPending() { return paintsPending != 0; }
 
 LRESULT DefaultWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = FindWindow(handle);
@@ -124,7 +137,7 @@ LRESULT DefaultWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPara
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(w->text.size());
     case WM_PAINT:
-      w->needsPaint = false;
+      desktop::Validate(w);
       CurrentFrontEnd().Paint(handle);
       return 0;
     case WM_SETCURSOR:
@@ -319,7 +332,7 @@ BOOL UpdateWindow(HWND window) {
   for (HWND h : order) {
     Window* x = FindWindow(h);
     if (x != nullptr && x->needsPaint) {
-      x->needsPaint = false;
+      desktop::Validate(x);
       SendMessage(h, WM_PAINT, 0, 0);
     }
   }
@@ -382,6 +395,7 @@ BOOL DestroyWindow(HWND window) {
   }
   auto& list = desktop::dialogs;
   list.erase(std::remove(list.begin(), list.end(), window), list.end());
+  desktop::Validate(w);
   desktop::windows.erase(window);
   return TRUE;
 }

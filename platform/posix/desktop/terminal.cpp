@@ -20,7 +20,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 
 #include "platform/posix/desktop/terminal.h"
 #include "platform/common/host.h"
+#include "platform/posix/files.h"
 
 namespace desktop::terminal {
 
@@ -42,6 +45,19 @@ constexpr int ESCAPE_DELAY_MS = 25;
 constexpr int EVENTS_PER_LOOK = 32;
 // The main dialog's status line.
 constexpr int STATUS_CONTROL = 109;
+
+// During an unzip run the status line changes with every file, and the
+// queue is drained after every 2 KB written. Drawing each change, and
+// asking the terminal for input at each drain, would cost more than
+// unzipping a small file: the status line is drawn at most 20 times a
+// second (a change in between is drawn when its time comes, and the last
+// one at the latest when the run ends), the gauge a few times a second,
+// and the terminal is read for input at most every 10 ms, which no one
+// typing can tell.
+using Clock = std::chrono::steady_clock;
+constexpr auto STATUS_INTERVAL = std::chrono::milliseconds(50);
+constexpr auto GAUGE_INTERVAL = std::chrono::milliseconds(250);
+constexpr auto INPUT_INTERVAL = std::chrono::milliseconds(10);
 
 const int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t SIGNAL_COUNT = sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0];
@@ -173,6 +189,21 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
   void QueueFoundEmpty() override {
+    if (Busy()) {
+      Clock::time_point now = Clock::now();
+      if (deferredStatus_ != nullptr && now - lastStatus_ >= STATUS_INTERVAL) {
+        HWND status = deferredStatus_;
+        deferredStatus_ = nullptr;
+        lastStatus_ = now;
+        if (!RedrawControl(status)) Redraw();
+      }
+      if (now - lastGauge_ >= GAUGE_INTERVAL) {
+        lastGauge_ = now;
+        if (SampleGauge()) RedrawGauge();
+      }
+      if (now < nextLook_) return;
+      nextLook_ = now + INPUT_INTERVAL;
+    }
     ReleaseShift();
     for (int i = 0; i < EVENTS_PER_LOOK; i++) {
       Event e = ReadEvent(false);
@@ -182,9 +213,18 @@ class TerminalFrontEnd : public FrontEnd {
 
   int ShowMessageBox(const MessageBoxRequest& box) override { return RunMessageBox(box); }
 
-  // A control alone where it can be (the status line during a run is
-  // painted once per file), else the whole screen.
+  // A control alone where it can be, else the whole screen. The status
+  // line during a run waits for its time (see STATUS_INTERVAL).
   void Paint(HWND window) override {
+    if (Busy() && IsStatusLine(window)) {
+      Clock::time_point now = Clock::now();
+      if (now - lastStatus_ < STATUS_INTERVAL) {
+        deferredStatus_ = window;
+        return;
+      }
+      lastStatus_ = now;
+      deferredStatus_ = nullptr;
+    }
     if (!RedrawControl(window)) Redraw();
   }
 
@@ -202,8 +242,20 @@ class TerminalFrontEnd : public FrontEnd {
     }
   }
 
-  // The hourglass shows as the run starts, before its first file.
-  void CursorChanged(HCURSOR) override { Redraw(); }
+  // The hourglass shows as the run starts, before its first file, with
+  // the gauge; the first drain looks for input at once. When the run ends
+  // the whole screen is drawn, a status change that was waiting included.
+  void CursorChanged(HCURSOR cursor) override {
+    nextLook_ = {};
+    deferredStatus_ = nullptr;
+    if (cursor == WaitCursor()) {
+      lastGauge_ = Clock::now();
+      SampleGauge();
+    } else {
+      SetGauge(-1);
+    }
+    Redraw();
+  }
 
   void ThreeDLookChanged(bool) override { Redraw(); }
 
@@ -216,6 +268,33 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
  private:
+  static bool IsStatusLine(HWND window) {
+    const Window* w = FindWindow(window);
+    return w != nullptr && w->kind != WindowKind::Dialog && w->id == STATUS_CONTROL;
+  }
+
+  // The package read so far, from the host's file table; true when the
+  // gauge shows a different figure now.
+  static bool SampleGauge() {
+    long long position = 0;
+    long long size = 0;
+    int permille = -1;
+    if (host::ReadProgressOfOwnFile(&position, &size) && size > 0) {
+      permille = static_cast<int>(std::min(position, size) * 1000 / size);
+    }
+    static int shown = -2;
+    bool changed = permille / 10 != shown / 10 || (permille < 0) != (shown < 0);
+    shown = permille;
+    SetGauge(permille);
+    return changed;
+  }
+
+  Clock::time_point lastStatus_{};
+  Clock::time_point lastGauge_{};
+  Clock::time_point nextLook_{};
+  // A status line whose change is not on the screen yet.
+  HWND deferredStatus_ = nullptr;
+
   // True when the event was posted as input.
   bool Take(const Event& e) {
     switch (e.kind) {

@@ -124,6 +124,11 @@ struct ButtonLook {
 void DrawPushButton(const Cells& cells, const std::string& label, int mnemonic, ButtonLook look);
 // Whether the hourglass is on the screen now.
 bool Busy();
+// The gauge of the package read so far, drawn on the frame below the status
+// line while the hourglass shows: in thousandths, or -1 for none.
+void SetGauge(int permille);
+// The gauge alone drawn again and sent; false when it is not on the screen.
+bool RedrawGauge();
 
 // ---- Message boxes (terminal_box.cpp)
 

@@ -11,6 +11,7 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 
 #include "platform/common/codepages.h"
@@ -24,6 +25,9 @@ constexpr int INK_COUNT = static_cast<int>(Ink::IconInfo) + 1;
 // The busy mark on the caption bar while the cursor is the hourglass.
 const char BUSY_MARK[] = "[Wait]";
 constexpr int BUSY_MARK_WIDTH = sizeof BUSY_MARK - 1;
+
+// The gauge: a bar of this many cells and the percentage.
+constexpr int GAUGE_BAR_WIDTH = 20;
 
 // Block characters of the 3D look, when the locale can show them.
 constexpr wchar_t LOWER_HALF = 0x2584;
@@ -39,6 +43,7 @@ bool unicode = false;
 wchar_t glyphs[256];
 // Drawing is limited to this rectangle (a dialog draws inside its window).
 Cells clip;
+int gaugePermille = -1;
 
 struct InkColours {
   Ink ink;
@@ -205,6 +210,22 @@ void DrawControl(const Window* c) {
   }
 }
 
+// " 42% [########------------] " at the right of the bottom frame row,
+// where it hides no text of the dialog.
+void DrawGauge(const Cells& window) {
+  if (gaugePermille < 0) return;
+  int done = gaugePermille * GAUGE_BAR_WIDTH / 1000;
+  char text[GAUGE_BAR_WIDTH + 16];
+  int n = std::snprintf(text, sizeof text, " %3d%% [", gaugePermille / 10);
+  for (int i = 0; i < GAUGE_BAR_WIDTH; i++) text[n++] = i < done ? '#' : '-';
+  text[n++] = ']';
+  text[n++] = ' ';
+  text[n] = '\0';
+  int col = window.right - 2 - n;
+  if (col <= window.left) return;
+  PutAscii(window.bottom - 1, col, text, Ink::Face);
+}
+
 void DrawDialog(const Window* d, bool busyHere) {
   Cells window = WindowCells(d);
   clip = {0, 0, COLS, LINES};
@@ -212,6 +233,7 @@ void DrawDialog(const Window* d, bool busyHere) {
   clip = window;
   Fill(window, Ink::Face);
   if (IsFramed(d)) DrawFrame(window, d->text, busyHere);
+  if (busyHere) DrawGauge(window);
   clip = ClientCells(d);
   for (HWND h : d->children) {
     const Window* c = FindWindow(h);
@@ -275,6 +297,20 @@ void StartInks() {
 bool UnicodeScreen() { return unicode; }
 
 bool Busy() { return ScreenCursor() == WaitCursor(); }
+
+void SetGauge(int permille) { gaugePermille = permille; }
+
+bool RedrawGauge() {
+  const Window* d = FindWindow(ActiveDialog());
+  if (d == nullptr || !Busy() || BoxOpen() || !IsShown(d->handle) || !IsFramed(d)) return false;
+  Cells window = WindowCells(d);
+  clip = window;
+  DrawGauge(window);
+  clip = {0, 0, COLS, LINES};
+  PlaceCursor();
+  refresh();
+  return true;
+}
 
 void Fill(const Cells& cells, Ink ink) {
   for (int row = cells.top; row < cells.bottom; row++) {
