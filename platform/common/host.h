@@ -12,7 +12,11 @@
 
 namespace host {
 
-// ---- Paths (the host's folder)
+// ---- Text and paths
+// The program's strings are UTF-8 already (codepages.h); a null one reads as
+// empty.
+inline std::string Text(const char* s) { return s ? s : ""; }
+// The native path of a path from the program (the host's folder).
 std::string NativePath(const char* path);
 
 // Flushes and closes every file the program left open (at exit).
