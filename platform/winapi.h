@@ -182,7 +182,7 @@ struct DOSFINDDATA {
 
 // Function 4Eh: 0 when a file or folder matching path and mask exists
 // (hidden, system and directory bits all within the mask), else the DOS
-// error code.
+// error code. result may be 0 when only the answer counts.
 int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result);
 // Function 39h: 0 on success, else the DOS error code.
 int DosMakeDir(LPCSTR path);

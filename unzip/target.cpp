@@ -89,9 +89,8 @@ int CreateFolders() {
   while (scan < end) {
     char* separator = scan + std::strcspn(scan, "\\/");
     *separator = '\0';
-    DOSFINDDATA found;
     bool bareDrive = std::strlen(work) == 2 && work[1] == ':';
-    if (DosFindFirst(work, DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY, &found) != 0 && !bareDrive &&
+    if (DosFindFirst(work, DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY, nullptr) != 0 && !bareDrive &&
         DosMakeDir(work) != 0) {
       OemToAnsi(work, work);
       wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_MAKE_FOLDER), work);
@@ -105,8 +104,8 @@ int CreateFolders() {
 
 int ConfirmOverwrite() {
   if (state.overwriteAll) return 1;
-  DOSFINDDATA found;
-  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN, &found) != 0) return 1;
+  // Only whether it is there counts: the transfer area is not asked for.
+  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN, nullptr) != 0) return 1;
   OemToAnsi(state.entryPath, state.entryPathAnsi);
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_OVERWRITE), state.entryPathAnsi);
   switch (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_YESNOCANCEL)) {
