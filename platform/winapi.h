@@ -186,6 +186,10 @@ struct DOSFINDDATA {
 int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result);
 // Function 39h: 0 on success, else the DOS error code.
 int DosMakeDir(LPCSTR path);
+// Not a DOS service: whether the path's last part is a symbolic link (on
+// Windows, any reparse point), which DOS's find would look through. Hosts
+// without links answer FALSE.
+BOOL DosIsLink(LPCSTR path);
 // Function 5701h: sets the date and time of an open file (DOS formats).
 BOOL DosSetFileTime(HFILE file, WORD time, WORD date);
 // Function 0Eh: drive 0 is A.

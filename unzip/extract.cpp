@@ -63,8 +63,14 @@ void ExtractEntry() {
     AfterWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
   }
   SetOutputFileTime();
-  _lclose(state.outputFile);
+  // The host may write the last of the data only now, at the date stamp or
+  // at the close: a failure there is a write error like any other.
+  HFILE file = state.outputFile;
   state.outputFile = 0;
+  if (_lclose(file) == HFILE_ERROR) {
+    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
+    ReportFatal(state.formatBuffer);
+  }
 
   state.crc = ~state.crc;
   if (state.crc != state.entry.crc32) {

@@ -5,7 +5,10 @@
 // An entry is never written outside the unzip folder: a name with a ".."
 // part, or one that (after the one leading separator dropped) still names
 // a root or a drive, is turned away with a notice, as is a target longer
-// than the file calls take. Names are never cut short to fit.
+// than the file calls take. Names are never cut short to fit. Below the
+// unzip folder no level of the target may be a symbolic link, so that a link
+// already on disk cannot carry an entry, or the folders made for it, out of
+// the folder.
 #include <cstring>
 
 #include "app/abort.h"
@@ -77,6 +80,23 @@ int CheckInUse(const char* path) {
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_IN_USE), path);
   if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) == IDOK) return 1;
   Abort(ABORT_CANCELLED);
+}
+
+int AvoidLinks() {
+  char work[ENTRY_PATH_SIZE];
+  std::strcpy(work, state.entryPath);
+  // The unzip folder is the user's choice and may itself be reached through
+  // links; only the levels the entry's name adds are examined, and a link
+  // there is refused wherever it leads, as bsdtar does.
+  char* below = work + std::strlen(state.unzipFolder);
+  for (char* p = below;; p++) {
+    char c = *p;
+    if (c != '\\' && c != '\0') continue;
+    *p = '\0';
+    if (p > below && DosIsLink(work)) return RefuseEntry(MSG_UNSAFE_NAME);
+    *p = c;
+    if (c == '\0') return 1;
+  }
 }
 
 int CreateFolders() {

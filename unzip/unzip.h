@@ -25,6 +25,9 @@ void SetOutputFileTime();
 int BuildTargetPath();
 // 1 when the target is a loaded module and the user chose to skip it.
 int CheckInUse(const char* path);
+// 1 when no level of the target below the unzip folder is a symbolic link;
+// else 0 after a notice naming the entry (Cancel aborts the run).
+int AvoidLinks();
 int CreateFolders();
 // 1: extract, 0: skip; Cancel aborts the run.
 int ConfirmOverwrite();

@@ -117,7 +117,8 @@ void ProcessLocalEntry() {
       // A NUL inside the name would cut it short: refused, never shortened.
       extract = RefuseEntry(MSG_UNSAFE_NAME);
     } else {
-      extract = BuildTargetPath() && !CheckInUse(state.entryPath) && CreateFolders() && ConfirmOverwrite();
+      extract = BuildTargetPath() && !CheckInUse(state.entryPath) && AvoidLinks() && CreateFolders() &&
+                ConfirmOverwrite();
     }
     if (extract) {
       ExtractEntry();

@@ -104,6 +104,12 @@ int DosMakeDir(LPCSTR path) {
                                                                                        : DOS_ACCESS_DENIED;
 }
 
+BOOL DosIsLink(LPCSTR path) {
+  if (!path || !*path) return FALSE;
+  struct stat st;
+  return lstat(host::NativePathFromOem(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int DosChangeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
   return chdir(host::NativePathFromOem(path).c_str()) == 0 ? 0 : DOS_PATH_NOT_FOUND;

@@ -80,6 +80,8 @@ struct OpenFile {
   dev_t device = 0;
   ino_t inode = 0;
   off_t reservedEnd = 0;  // Create: disk space reserved up to here
+  // Create: a write-behind flush failed; the close reports it.
+  bool writeFailed = false;
 };
 
 // Never destroyed: files are still closed at exit, after static destructors
@@ -143,7 +145,9 @@ ssize_t WriteOnce(OpenFile& f, const char* data, size_t count) {
 }
 
 // Writes out the write-behind buffer. Its data was accepted by earlier
-// _lwrite calls on reserved space, so a failure here is a real I/O error.
+// _lwrite calls on reserved space, so a failure here is a real I/O error that
+// no _lwrite reported: the file remembers it and its close fails. What was
+// not written stays in the buffer, never dropped, for the next flush.
 bool FlushWrites(OpenFile& f) {
   if (f.kind != Kind::Create || f.bufferLength == 0) return true;
   size_t done = 0;
@@ -153,9 +157,15 @@ bool FlushWrites(OpenFile& f) {
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  bool complete = done == f.bufferLength;
+  if (done < f.bufferLength) {
+    std::memmove(f.buffer, f.buffer + done, f.bufferLength - done);
+    f.bufferStart += static_cast<off_t>(done);
+    f.bufferLength -= done;
+    f.writeFailed = true;
+    return false;
+  }
   f.bufferLength = 0;
-  return complete;
+  return true;
 }
 
 UINT ReadStream(OpenFile& f, char* buffer, size_t count) {
@@ -255,14 +265,22 @@ UINT WriteBehind(OpenFile& f, const char* data, size_t count) {
 }
 
 // The reserved space past the final size goes back to the file system.
+// After a failed flush the file ends where its data does: setting the size
+// that was meant would fill the unwritten part with zeros.
 bool ReleaseReservation(OpenFile& f) {
   if (f.kind != Kind::Create || f.reservedEnd <= f.size) return true;
   f.reservedEnd = 0;
-  return ftruncate(f.fd, f.size) == 0;
+  off_t end = f.size;
+  if (f.writeFailed) {
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) return false;
+    if (st.st_size < end) end = st.st_size;
+  }
+  return ftruncate(f.fd, end) == 0;
 }
 
 bool CloseFile(OpenFile& f) {
-  bool ok = FlushWrites(f);
+  bool ok = FlushWrites(f) && !f.writeFailed;
   if (!ReleaseReservation(f)) ok = false;
   // close(2) may report a deferred write error; EINTR still closes on Linux.
   if (close(f.fd) != 0 && errno != EINTR) ok = false;

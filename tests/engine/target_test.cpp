@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "app/abort.h"
 #include "app/state.h"
 #include "tests/engine/engine_fixture.h"
@@ -158,4 +160,54 @@ TEST_F(EngineTest, ALoadedProgramIsSkippedAfterANotice) {
   std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
   EXPECT_EQ(platform_test::Boxes()[0].text, "File " + dosOut + "\\prog is in use by the system.  Skipping ...");
   EXPECT_EQ(platform_test::Boxes()[0].style, UINT{MB_OKCANCEL});
+}
+
+TEST_F(EngineTest, NothingIsWrittenThroughALinkBelowTheFolder) {
+  // Links planted in the unzip folder, at each level of the target a/b/c.txt.
+  std::string outside = dir / "outside";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> what it names
+    std::vector<std::string> folders;  // made in the unzip folder first
+  };
+  const Case cases[] = {
+      {"the first folder", {{"a", outside}}, {}},
+      {"a deeper folder", {{"a/b", outside}}, {"a"}},
+      {"the file", {{"a/b/c.txt", outside + "/victim"}}, {"a/b"}},
+      {"a link that stays inside", {{"a", "inner"}}, {"inner"}},
+      {"a link to nothing", {{"a", outside + "/none"}}, {}},
+  };
+  std::string dosOut = out;
+  std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
+  for (bool overwrite : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (overwrite ? ", overwrite on" : ""));
+      std::filesystem::remove_all(out);
+      std::filesystem::remove_all(outside);
+      support::WriteFile(outside + "/victim", "untouched");
+      support::MakeDirs(out);
+      for (const std::string& folder : c.folders) support::MakeDirs(out + "/" + folder);
+      for (const auto& [link, target] : c.links) ASSERT_EQ(symlink(target.c_str(), (out + "/" + link).c_str()), 0);
+      ASSERT_TRUE(Start(MakePackage({{.name = "a/b/c.txt", .data = "evil"}, {.name = "good", .data = "fine"}})));
+      EXPECT_EQ(Unzip(out, overwrite), 0);
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File " + dosOut +
+                                                     "\\a\\b\\c.txt has a name that is not safe to unzip.  Skipping ..."});
+      EXPECT_EQ(Tree(outside), std::vector<std::string>{"victim"});
+      EXPECT_EQ(support::ReadFile(outside + "/victim"), "untouched");
+      EXPECT_EQ(support::ReadFile(out + "/good"), "fine");
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+TEST_F(EngineTest, TheUnzipFolderItselfMayBeALink) {
+  std::string real = dir / "real";
+  support::MakeDirs(real);
+  std::string linked = dir / "linked";
+  ASSERT_EQ(symlink(real.c_str(), linked.c_str()), 0);
+  ASSERT_TRUE(Start(MakePackage({{.name = "a/b/c.txt", .data = "fine"}})));
+  EXPECT_EQ(Unzip(linked + "/"), 0);
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(support::ReadFile(real + "/a/b/c.txt"), "fine");
 }
