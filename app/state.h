@@ -47,7 +47,7 @@ struct LocalHeader {
   uint16_t modDate;  // DOS date
   uint32_t crc32;
   uint32_t compressedSize;  // counts down while the data is read
-  uint32_t uncompressedSize;  // not examined
+  uint32_t uncompressedSize;  // only tells the host how much room the file needs
   uint16_t nameLength;
   uint16_t extraLength;
 };

@@ -159,6 +159,12 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count);
 // Returns the new position, or HFILE_ERROR.
 LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);
+// Not a Windows call: how many bytes the program means to write to a file it
+// has just made with _lcreat. A host that reserves disk space ahead of
+// buffered data reserves what the file will need instead of guessing; every
+// _lwrite is still checked as it comes, whatever was said here. Hosts that
+// reserve nothing ignore it.
+void ExpectFileSize(HFILE file, DWORD size);
 
 // ---------------------------------------------------------------------------
 // DOS services (paths in the OEM character set)

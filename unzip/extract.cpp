@@ -88,6 +88,8 @@ void CreateOutputFile() {
     ReportFatal(state.formatBuffer);
   }
   state.outputFile = file;
+  // The host reserves the disk space the entry needs, no more.
+  ExpectFileSize(file, state.entry.uncompressedSize);
 }
 
 void SetOutputFileTime() {
