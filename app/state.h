@@ -75,6 +75,12 @@ struct ExtractorState {
   char* formatBuffer;  // 500 bytes for formatted fatal texts
   char entryPath[ENTRY_PATH_SIZE];  // entry name as read (OEM), then its target path
   char entryPathAnsi[ENTRY_PATH_ANSI_SIZE];  // ANSI copy of the target path
+  // The deepest folder this run has found or made on the way to a target
+  // (OEM, backslashes), or empty: its levels need no second look while the
+  // next entries go into it. usedKnownFolder: the current entry's folders
+  // were partly taken from it.
+  char knownFolder[ENTRY_PATH_SIZE];
+  uint16_t usedKnownFolder;
 
   // Transfer buffers: the byte source and the output sink
   uint8_t* inputBuffer;  // compressed data, at most 2048 bytes at a time
