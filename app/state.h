@@ -108,6 +108,9 @@ struct ExtractorState {
 
   // Run control and user interface
   uint16_t extractedCount;  // entries extracted in the current run
+  uint16_t skippedCount;  // entries of the current run turned away after a notice
+  uint16_t abortChosen;  // the user answered Yes to the abort question
+  uint16_t exitStatus;  // EXIT_DONE ... (app/abort.h): what the task ends with
   uint16_t overwriteAll;  // replace existing files without asking
   HWND dialogWindow;  // 0 until the main dialog exists
   HCURSOR waitCursor;

@@ -62,6 +62,7 @@ int RefuseEntry(int message) {
   OemToAnsi(state.entryPath, name);
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(message), name);
   if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) != IDOK) Abort(ABORT_CANCELLED);
+  state.skippedCount++;
   return 0;
 }
 
@@ -101,7 +102,10 @@ int CheckInUse(const char* path) {
   if (lstrcmpi(path, moduleName) != 0) return 0;
   // The path is shown as the walk holds it, in the OEM character set.
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_IN_USE), path);
-  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) == IDOK) return 1;
+  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) == IDOK) {
+    state.skippedCount++;
+    return 1;
+  }
   Abort(ABORT_CANCELLED);
 }
 
