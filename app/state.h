@@ -101,7 +101,9 @@ struct ExtractorState {
   LocalHeader entry;  // the current entry's local header
 
   // Run control and user interface
-  uint16_t extractedCount;  // entries extracted in the current run
+  // Entries extracted in the current run: 32 bits, as an archive may hold
+  // more than 65,535.
+  uint32_t extractedCount;
   uint16_t overwriteAll;  // replace existing files without asking
   HWND dialogWindow;  // 0 until the main dialog exists
   HCURSOR waitCursor;
