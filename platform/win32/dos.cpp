@@ -1,0 +1,73 @@
+// The DOS services over their Win32 equivalents. Paths come in the OEM code
+// page.
+#include <cstring>
+#include <string>
+
+#include "platform/common/host.h"
+#include "platform/win32/files.h"
+#include "platform/win32/w32.h"
+#include "platform/winapi.h"
+
+namespace {
+
+constexpr int DOS_FILE_NOT_FOUND = 2;
+constexpr int DOS_PATH_NOT_FOUND = 3;
+
+}  // namespace
+
+int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
+  if (!path || !*path) return DOS_PATH_NOT_FOUND;
+  w32::FoundFile found;
+  int error = w32::FindFile(host::Utf8FromOem(path), &found);
+  if (error != 0) return error;
+  const BYTE special = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
+  if ((found.attribute & special & ~attributes) != 0) return DOS_FILE_NOT_FOUND;
+  if (result) {
+    std::memset(result, 0, sizeof *result);
+    result->attribute = found.attribute;
+    result->date = found.date;
+    result->time = found.time;
+    result->size = found.size;
+    // The name as the caller spelled it, cut to the room DOS has.
+    std::string name = path;
+    size_t separator = name.find_last_of("\\/");
+    if (separator != std::string::npos) name = name.substr(separator + 1);
+    std::strncpy(result->name, name.c_str(), sizeof result->name - 1);
+  }
+  return 0;
+}
+
+int DosMakeDir(LPCSTR path) {
+  if (!path || !*path) return DOS_PATH_NOT_FOUND;
+  return w32::MakeDir(host::Utf8FromOem(path));
+}
+
+int DosChangeDir(LPCSTR path) {
+  if (!path || !*path) return DOS_PATH_NOT_FOUND;
+  return w32::ChangeDir(host::Utf8FromOem(path));
+}
+
+void DosSelectDisk(int drive) { w32::SelectDisk(drive); }
+
+BOOL DosSetFileTime(HFILE file, WORD time, WORD date) {
+  void* handle = host::SystemFileHandle(file);
+  if (handle == nullptr) return FALSE;
+  return w32::SetFileDosTime(handle, time, date) ? TRUE : FALSE;
+}
+
+// The process environment; a Windows installation always has TEMP.
+LPSTR GetDOSEnvironment() {
+  // Built once: the program keeps pointers into it.
+  static std::string block = [] {
+    std::string b;
+    for (const std::string& entry : w32::Environment()) {
+      std::string text = host::OemFromUtf8(entry);
+      if (text.empty()) continue;
+      b += text;
+      b += '\0';
+    }
+    b += '\0';
+    return b;
+  }();
+  return block.data();
+}

@@ -1,0 +1,128 @@
+// WinExec over CreateProcess, with WinExec's search order and result codes.
+//
+// The first word of the command line (double quotes group) is the program.
+// A name with a folder part is taken as it stands; a bare name is looked for
+// in the current folder, then in each folder of PATH; a name without an
+// extension is tried with ".exe" and ".com". The program is started with
+// its full path, so the system's own search (which would look beside the
+// package first) never chooses another file. The command line is passed on
+// whole. Success is 33; failure a DOS-style code below 32.
+#include <string>
+#include <vector>
+
+#include "platform/common/host.h"
+#include "platform/win32/w32.h"
+#include "platform/winapi.h"
+
+namespace {
+
+constexpr UINT STARTED = 33;
+constexpr UINT DOS_FILE_NOT_FOUND = 2;
+constexpr UINT DOS_PATH_NOT_FOUND = 3;
+constexpr UINT DOS_ACCESS_DENIED = 5;
+constexpr UINT DOS_OUT_OF_MEMORY = 8;
+constexpr UINT DOS_BAD_FORMAT = 11;
+
+// System error codes of CreateProcess that WinExec reports differently.
+constexpr unsigned long ERROR_FILE_NOT_FOUND_CODE = 2;
+constexpr unsigned long ERROR_PATH_NOT_FOUND_CODE = 3;
+constexpr unsigned long ERROR_ACCESS_DENIED_CODE = 5;
+constexpr unsigned long ERROR_NOT_ENOUGH_MEMORY_CODE = 8;
+constexpr unsigned long ERROR_OUTOFMEMORY_CODE = 14;
+constexpr unsigned long ERROR_BAD_EXE_FORMAT_CODE = 193;
+
+std::string FirstWord(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos) return std::string();
+  std::string word;
+  bool quoted = false;
+  for (; i < line.size(); i++) {
+    char c = line[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      break;
+    } else {
+      word += c;
+    }
+  }
+  return word;
+}
+
+bool HasFolder(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
+
+bool HasExtension(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  return dot != std::string::npos && name.find_first_of("\\/", dot) == std::string::npos;
+}
+
+// The file the program is, or "" when none is found.
+std::string Find(const std::string& name) {
+  std::vector<std::string> folders;
+  if (HasFolder(name)) {
+    folders.push_back(std::string());
+  } else {
+    folders.push_back(w32::CurrentDirectory() + "\\");
+    for (const std::string& entry : w32::Environment()) {
+      // Windows spells the name as it likes: "Path", "PATH" ...
+      if (entry.size() < 5 || lstrcmpi(entry.substr(0, 5).c_str(), "PATH=") != 0) continue;
+      std::string list = entry.substr(5);
+      for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        std::string folder = list.substr(start, end - start);
+        if (!folder.empty()) folders.push_back(folder.back() == '\\' || folder.back() == '/' ? folder : folder + "\\");
+        start = end + 1;
+      }
+    }
+  }
+  std::vector<std::string> names = {name};
+  if (!HasExtension(name)) {
+    names.push_back(name + ".exe");
+    names.push_back(name + ".com");
+  }
+  for (const std::string& folder : folders) {
+    for (const std::string& n : names) {
+      if (w32::FileExists(folder + n)) return folder + n;
+    }
+  }
+  return std::string();
+}
+
+UINT ResultOf(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND_CODE:
+      return DOS_FILE_NOT_FOUND;
+    case ERROR_PATH_NOT_FOUND_CODE:
+      return DOS_PATH_NOT_FOUND;
+    case ERROR_ACCESS_DENIED_CODE:
+      return DOS_ACCESS_DENIED;
+    case ERROR_NOT_ENOUGH_MEMORY_CODE:
+    case ERROR_OUTOFMEMORY_CODE:
+      return DOS_OUT_OF_MEMORY;
+    case ERROR_BAD_EXE_FORMAT_CODE:
+      return DOS_BAD_FORMAT;
+    default:
+      return DOS_FILE_NOT_FOUND;
+  }
+}
+
+}  // namespace
+
+UINT WinExec(LPCSTR commandLine, UINT show) {
+  std::string line = host::Utf8FromAnsi(commandLine ? commandLine : "");
+  std::string name = FirstWord(line);
+  if (name.empty()) return 0;
+  std::string program = Find(name);
+  if (program.empty()) {
+    bool inFolder = HasFolder(name);
+    size_t slash = name.find_last_of("\\/");
+    if (inFolder && slash != std::string::npos && slash > 0) {
+      w32::FoundFile folder;
+      if (w32::FindFile(name.substr(0, slash), &folder) != 0) return DOS_PATH_NOT_FOUND;
+    }
+    return DOS_FILE_NOT_FOUND;
+  }
+  unsigned long error = w32::StartProgram(program, line, static_cast<int>(show));
+  return error == 0 ? STARTED : ResultOf(error);
+}

@@ -1,0 +1,111 @@
+// The thin layer of the Win32 host: the only files that include <windows.h>
+// are the w32_*.cpp files behind this header.
+//
+// <windows.h> and platform/winapi.h name the same things (HWND, MSG,
+// MessageBox ...) differently, so no file can see both. This header speaks
+// neither: handles are void*, text is UTF-8 in std::string, and the rest of
+// the host (which sees winapi.h) turns the program's calls into these. The
+// layer converts UTF-8 to UTF-16 and calls the W functions, so any Unicode
+// name works.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace w32 {
+
+// ---- Files (w32_files.cpp). Handles are the system's; nullptr = failed.
+enum class Open { Read, Write, ReadWrite };
+void* OpenFile(const std::string& path, Open mode, bool denyWrite);
+// Creates a new file or empties an existing one.
+void* NewFile(const std::string& path);
+// Bytes moved, or -1.
+int64_t Read(void* file, void* buffer, uint32_t count);
+int64_t Write(void* file, const void* buffer, uint32_t count);
+// origin 0 start, 1 current, 2 end; the new position or -1.
+int64_t Seek(void* file, int64_t offset, int origin);
+bool Close(void* file);
+// DOS date and time, local time, as the platform's file date.
+bool SetFileDosTime(void* file, uint16_t time, uint16_t date);
+
+// ---- DOS services over Win32 (w32_files.cpp); results are DOS error codes.
+struct FoundFile {
+  uint8_t attribute;  // DOS bits
+  uint16_t time, date;
+  uint32_t size;
+};
+int FindFile(const std::string& path, FoundFile* found);
+int MakeDir(const std::string& path);
+int ChangeDir(const std::string& path);
+void SelectDisk(int drive);
+
+// ---- The system (w32_system.cpp)
+// Libraries load from the system folder only, from the very first moment.
+void RestrictLibrarySearch();
+std::string OwnModulePath();
+// Whether the file is a module loaded in this process; its handle or nullptr.
+void* LoadedModule(const std::string& path);
+std::string ModulePath(void* module);
+// The library from the system folder only; nullptr when it is not there.
+void* LoadSystemLibrary(const std::string& name);
+void* ProcAddress(void* library, const std::string& entry);
+// "NAME=value" strings of the process.
+std::vector<std::string> Environment();
+std::string ProfileString(const std::string& section, const std::string& key, const std::string& fallback);
+std::string WindowsDirectory();
+std::string CurrentDirectory();
+bool FileExists(const std::string& path);
+// Starts a program with the command line; 0 on success, else the system
+// error code.
+unsigned long StartProgram(const std::string& program, const std::string& commandLine, int show);
+[[noreturn]] void ExitProcess(int code);
+// A message on the error output, when the program has a console.
+void SayOnConsole(const std::string& text);
+
+// ---- Windows (w32_windows.cpp). Numbers are the Win32 ones.
+typedef intptr_t (*DialogCallback)(void* window, unsigned message, uintptr_t wParam, intptr_t lParam) noexcept;
+// Runs the dialog from a Win32 DLGTEMPLATE; the callback sees every message.
+intptr_t RunDialog(const std::vector<uint8_t>& dialogTemplate, void* owner, DialogCallback callback);
+bool EndDialog(void* dialog, intptr_t result);
+void* DialogItem(void* dialog, int id);
+int ControlId(void* window);
+intptr_t Send(void* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+bool Post(void* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+bool SetText(void* window, const std::string& text);
+std::string Text(void* window);
+// "Button", "Edit", "#32770" ...
+std::string ClassName(void* window);
+bool Enable(void* window, bool enable);
+bool IsEnabled(void* window);
+bool Show(void* window, int command);
+bool IsVisible(void* window);
+void* SetFocus(void* window);
+void* Focus();
+void* Parent(void* window);
+bool Invalidate(void* window, bool erase);
+bool Update(void* window);
+bool WindowRect(void* window, int32_t rect[4]);
+bool SetPosition(void* window, void* after, int x, int y, int cx, int cy, unsigned flags);
+int SystemMetric(int index);
+int ShowMessageBox(void* owner, const std::string& text, const std::string& title, unsigned style);
+
+struct Message {
+  void* window;
+  unsigned message;
+  uintptr_t wParam;
+  intptr_t lParam;
+  uint32_t time;
+  int32_t x, y;
+};
+bool Peek(Message* msg, void* window, unsigned first, unsigned last, bool remove);
+bool Next(Message* msg, void* window, unsigned first, unsigned last);
+bool Translate(const Message& msg);
+intptr_t Dispatch(const Message& msg);
+bool HandledByDialog(void* dialog, Message* msg);
+
+void* LoadSystemCursor(int id);
+void* SetCursor(void* cursor);
+short KeyState(int virtualKey);
+
+}  // namespace w32

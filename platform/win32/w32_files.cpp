@@ -1,0 +1,142 @@
+// Files and the DOS services over their Win32 equivalents.
+#include <windows.h>
+
+#include "platform/win32/w32.h"
+#include "platform/win32/w32_text.h"
+
+namespace w32 {
+
+namespace {
+
+constexpr int DOS_FILE_NOT_FOUND = 2;
+constexpr int DOS_PATH_NOT_FOUND = 3;
+constexpr int DOS_ACCESS_DENIED = 5;
+
+void* Handle(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
+
+int DosCode(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return DOS_FILE_NOT_FOUND;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+      return DOS_PATH_NOT_FOUND;
+    default:
+      return DOS_ACCESS_DENIED;
+  }
+}
+
+}  // namespace
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Utf8(const wchar_t* wide) {
+  if (wide == nullptr || *wide == L'\0') return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), n, nullptr, nullptr);
+  utf8.resize(n > 0 ? n - 1 : 0);
+  return utf8;
+}
+
+std::wstring WidePath(const std::string& utf8) {
+  std::wstring path = Wide(utf8);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  if (path.size() >= MAX_PATH && path.size() > 2 && path[1] == L':' && path[2] == L'\\') path = L"\\\\?\\" + path;
+  return path;
+}
+
+void* OpenFile(const std::string& path, Open mode, bool denyWrite) {
+  DWORD access = mode == Open::Read ? GENERIC_READ : mode == Open::Write ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+  DWORD share = FILE_SHARE_READ | (denyWrite ? 0 : FILE_SHARE_WRITE);
+  return Handle(CreateFileW(WidePath(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+}
+
+void* NewFile(const std::string& path) {
+  return Handle(CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int64_t Read(void* file, void* buffer, uint32_t count) {
+  DWORD done = 0;
+  if (!ReadFile(static_cast<HANDLE>(file), buffer, count, &done, nullptr)) return -1;
+  return done;
+}
+
+int64_t Write(void* file, const void* buffer, uint32_t count) {
+  DWORD done = 0;
+  if (!WriteFile(static_cast<HANDLE>(file), buffer, count, &done, nullptr)) return -1;
+  return done;
+}
+
+int64_t Seek(void* file, int64_t offset, int origin) {
+  static const DWORD METHODS[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+  if (origin < 0 || origin > 2) return -1;
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  LARGE_INTEGER position;
+  if (!SetFilePointerEx(static_cast<HANDLE>(file), distance, &position, METHODS[origin])) return -1;
+  return position.QuadPart;
+}
+
+bool Close(void* file) { return CloseHandle(static_cast<HANDLE>(file)) != 0; }
+
+bool SetFileDosTime(void* file, uint16_t time, uint16_t date) {
+  FILETIME local;
+  FILETIME universal;
+  if (!DosDateTimeToFileTime(date, time, &local)) return false;
+  if (!LocalFileTimeToFileTime(&local, &universal)) return false;
+  return SetFileTime(static_cast<HANDLE>(file), nullptr, nullptr, &universal) != 0;
+}
+
+// The path is taken literally: a name with wildcards matches nothing.
+int FindFile(const std::string& path, FoundFile* found) {
+  if (path.find_first_of("*?") != std::string::npos) return DOS_FILE_NOT_FOUND;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) return DosCode(GetLastError());
+  // The DOS attribute bits are the low bits of the Win32 ones.
+  found->attribute = static_cast<uint8_t>(data.dwFileAttributes & 0x37);
+  FILETIME local;
+  WORD date = (1 << 5) | 1;
+  WORD time = 0;
+  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time)) {
+    date = (1 << 5) | 1;  // before 1980: DOS's first day
+    time = 0;
+  }
+  found->date = date;
+  found->time = time;
+  found->size = data.nFileSizeHigh != 0 ? 0xFFFFFFFFu : data.nFileSizeLow;
+  return 0;
+}
+
+int MakeDir(const std::string& path) {
+  if (CreateDirectoryW(WidePath(path).c_str(), nullptr)) return 0;
+  DWORD error = GetLastError();
+  return error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE
+             ? DOS_PATH_NOT_FOUND
+             : DOS_ACCESS_DENIED;
+}
+
+int ChangeDir(const std::string& path) {
+  return SetCurrentDirectoryW(WidePath(path).c_str()) ? 0 : DOS_PATH_NOT_FOUND;
+}
+
+void SelectDisk(int drive) {
+  if (drive < 0 || drive >= 26) return;
+  wchar_t root[3] = {static_cast<wchar_t>(L'A' + drive), L':', L'\0'};
+  SetCurrentDirectoryW(root);
+}
+
+}  // namespace w32
