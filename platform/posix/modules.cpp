@@ -4,7 +4,7 @@
 // GetModuleHandle answers whether a file is one of those. The extractor then
 // asks GetModuleFileName for the module's name and compares it with the path
 // it asked about, without regard to case; a file has many names here (links,
-// "..", the lossy OEM form of a path), so a handle from GetModuleHandle
+// "..", backslashes for slashes), so a handle from GetModuleHandle
 // remembers the name it was asked by and reports that one.
 #include "platform/posix/modules.h"
 
@@ -124,7 +124,7 @@ const std::string& OwnModulePath() {
 HMODULE GetModuleHandle(LPCSTR path) {
   if (!path || !*path) return nullptr;
   struct stat file;
-  if (stat(host::NativePathFromOem(path).c_str(), &file) != 0 || !IsLoaded(file)) return nullptr;
+  if (stat(host::NativePath(path).c_str(), &file) != 0 || !IsLoaded(file)) return nullptr;
   std::deque<std::string>& names = ModuleNames();
   for (std::string& name : names) {
     if (name == path) return reinterpret_cast<HMODULE>(&name);
@@ -140,7 +140,7 @@ int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
   const std::string* name = NameOfHandle(module);
   std::string own;
   if (!name) {
-    own = host::OemFromUtf8(host::OwnModulePath());
+    own = host::OwnModulePath();
     name = &own;
   }
   size_t n = name->size() < static_cast<size_t>(size - 1) ? name->size() : static_cast<size_t>(size - 1);
