@@ -9,6 +9,7 @@
 #include "platform/posix/modules.h"
 
 #include <dirent.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,17 @@ std::string ReadLink(const char* path) {
     if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+// Where /proc is not mounted (a minimal root or container), the path the
+// program was started by, made absolute against the folder it started in.
+std::string StartedAs() {
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (!started || !*started) return std::string();
+  if (started[0] == '/') return started;
+  std::vector<char> folder(4096);
+  if (!getcwd(folder.data(), folder.size())) return std::string();
+  return std::string(folder.data()) + "/" + started;
 }
 
 bool SameFile(const struct stat& a, const char* path) {
@@ -115,7 +127,10 @@ namespace host {
 
 const std::string& OwnModulePath() {
   if (ownPathSet) return ownPathOverride;
-  static const std::string self = ReadLink("/proc/self/exe");
+  static const std::string self = [] {
+    std::string path = ReadLink("/proc/self/exe");
+    return path.empty() ? StartedAs() : path;
+  }();
   return self;
 }
 
