@@ -29,6 +29,8 @@ void ReportReadError() {
 uint16_t UnzipAll() {
   uint16_t code = 0;
   SetCursor(state.waitCursor);
+  // Folders may have come and gone since an earlier run.
+  state.knownFolder[0] = '\0';
   try {
     uint32_t start = configBlock.archiveOffset;
     // A refused seek gives -1, which is also the offset 0xFFFFFFFF in 32 bits.
