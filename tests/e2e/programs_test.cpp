@@ -83,6 +83,17 @@ TEST_F(E2eTest, APackagePathOfAnyCharactersReachesTheArchiverAsOneArgument) {
   EXPECT_EQ(Recorded(), "cwd " + dir.path() + "\narg " + odd + "\n");
 }
 
+TEST_F(E2eTest, AnArchiverLineTooLongIsNeverStartedCutShort) {
+  // The archiver and the package's path together pass the 260 characters a
+  // command line may have.
+  std::string archiver = "/usr/bin/" + std::string(240, 'k');
+  WriteWinIni("[extensions]\nzip=" + archiver + "\n");
+  RunResult r = Run(Pack({}), {"click 113"});
+  EXPECT_TRUE(Has(r, "box dialog 0x0 \"Korvex Self-Extractor\" " +
+                         Quoted("The command line to start " + archiver + " is too long.") + " -> OK"));
+  EXPECT_EQ(Find(r, "exec "), -1);
+}
+
 TEST_F(E2eTest, RunKorvexWithoutAnArchiver) {
   struct Case {
     const char* what;
@@ -105,6 +116,9 @@ TEST_F(E2eTest, RunKorvexWithoutAnArchiver) {
     EXPECT_EQ(r.transcript[r.transcript.size() - 2], "enddialog 1");
   }
 }
+
+// The stub with the test hooks, which reads the KORVEX_TEST_* settings.
+const std::string TEST_STUB = KORVEX_BUILD_DIR "/tests/bin/korvex-sfx-test";
 
 TEST_F(E2eTest, ThreeDControls) {
   std::string log = dir / "libraries.log";
@@ -132,13 +146,30 @@ TEST_F(E2eTest, ThreeDControls) {
     std::remove(log.c_str());
     std::map<std::string, std::string> env = c.env;
     env["KORVEX_TEST_LIBRARY_LOG"] = log;
-    RunResult r = Run(Pack(c.options), {}, env);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--stub", TEST_STUB});
+    RunResult r = Run(Pack(options), {}, env);
     EXPECT_EQ(r.exitCode, 0);
     std::string expected;
     for (const std::string& call : c.calls) expected += call + "\n";
     EXPECT_EQ(support::FileExists(log) ? support::ReadFile(log) : "", expected);
   }
 }
+
+// The stub users get has no test hooks: set, the test settings change
+// nothing and write nothing, and its file does not even name them.
+TEST_F(E2eTest, TheShippedStubIgnoresTheTestSettings) {
+  std::string log = dir / "libraries.log";
+  std::string package = Pack({"--3d"});
+  RunResult plain = Run(package, {}, {});
+  RunResult tested = Run(package, {},
+                         {{"KORVEX_TEST_LIBRARIES", "CTL3D.DLL"},
+                          {"KORVEX_TEST_VERSION", "3.95"},
+                          {"KORVEX_TEST_LIBRARY_LOG", log}});
+  EXPECT_EQ(tested.exitCode, 0);
+  EXPECT_EQ(tested.transcript, plain.transcript);
+  EXPECT_FALSE(support::FileExists(log));
+  EXPECT_EQ(support::ReadFile(support::StubProgram()).find("KORVEX_TEST_"), std::string::npos);
 
 // The after-unzip command is found in the unzip folder before PATH, and a
 // script or program the package brought starts without an execute bit
