@@ -42,6 +42,11 @@ int DosMakeDir(LPCSTR path) {
   return w32::MakeDir(host::Utf8FromOem(path));
 }
 
+BOOL DosIsLink(LPCSTR path) {
+  if (!path || !*path) return FALSE;
+  return w32::IsReparsePoint(host::Utf8FromOem(path)) ? TRUE : FALSE;
+}
+
 int DosChangeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
   return w32::ChangeDir(host::Utf8FromOem(path));

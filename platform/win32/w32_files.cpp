@@ -129,6 +129,11 @@ int MakeDir(const std::string& path) {
              : DOS_ACCESS_DENIED;
 }
 
+bool IsReparsePoint(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 int ChangeDir(const std::string& path) {
   return SetCurrentDirectoryW(WidePath(path).c_str()) ? 0 : DOS_PATH_NOT_FOUND;
 }
