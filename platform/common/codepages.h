@@ -1,23 +1,15 @@
-// The two code pages of the program and their ties to Unicode, for the
-// conversions of the base host.
+// The program's two code pages on this host.
+//
+// Both the OEM and the ANSI code page are UTF-8, as on a Windows system set
+// to UTF-8: OemToAnsi and AnsiToOem copy, and one byte string serves the
+// existence check, the creation and the display of a name. A name therefore
+// can never be looked for under one form and created under another.
 #pragma once
-
-#include <cstdint>
 
 namespace host {
 
-// The Unicode character of each byte. Bytes below 0x80 are ASCII, control
-// codes included; the bytes code page 1252 leaves undefined stand for the
-// C1 control of the same number, as the platform's own conversions do.
-uint32_t UnicodeFromOem(unsigned char c);
-uint32_t UnicodeFromAnsi(unsigned char c);
-
-// The byte of a Unicode character; when the code page lacks it, its
-// unaccented ASCII letter where there is one (best fit), else `missing`.
-unsigned char OemFromUnicode(uint32_t c, unsigned char missing);
-unsigned char AnsiFromUnicode(uint32_t c, unsigned char missing);
-
-// Code page 1252 letters in lower case (other bytes unchanged).
-unsigned char AnsiLower(unsigned char c);
+// ASCII letters in lower case; other bytes, parts of longer UTF-8
+// characters included, unchanged.
+unsigned char AsciiLower(unsigned char c);
 
 }  // namespace host

@@ -1,9 +1,9 @@
 // What the parts of a host offer each other: the shared part in
 // platform/common and the host's own folder. Not seen outside platform/.
 //
-// The host's own strings are UTF-8; the program's are ANSI (code page 1252)
-// or OEM (code page 437). Paths from the program use backslashes or slashes;
-// the host turns them into native paths at its file calls.
+// The host's strings and the program's are UTF-8 (codepages.h). Paths from
+// the program use backslashes or slashes; the host turns them into native
+// paths at its file calls.
 #pragma once
 
 #include <string>
@@ -12,14 +12,12 @@
 
 namespace host {
 
-// ---- Character sets and paths (platform/common)
-std::string Utf8FromAnsi(const char* ansi);
-std::string Utf8FromOem(const char* oem);
-// Characters with no ANSI form become '?'.
-std::string AnsiFromUtf8(const std::string& utf8);
-std::string OemFromUtf8(const std::string& utf8);
-std::string NativePathFromAnsi(const char* ansiPath);
-std::string NativePathFromOem(const char* oemPath);
+// ---- Text and paths
+// The program's strings are UTF-8 already (codepages.h); a null one reads as
+// empty.
+inline std::string Text(const char* s) { return s ? s : ""; }
+// The native path of a path from the program (the host's folder).
+std::string NativePath(const char* path);
 
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();

@@ -90,8 +90,10 @@ HLOCAL LocalFree(HLOCAL block) {
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
   if (AllocationRefused()) return nullptr;
-  if (bytes > SIZE_MAX - sizeof(GlobalHeader)) return nullptr;
-  void* block = HeapBlock(sizeof(GlobalHeader) + bytes, (flags & GMEM_ZEROINIT) != 0);
+  // Wraps round only where size_t is no wider than DWORD.
+  size_t total = sizeof(GlobalHeader) + size_t{bytes};
+  if (total < bytes) return nullptr;
+  void* block = HeapBlock(total, (flags & GMEM_ZEROINIT) != 0);
   if (!block) return nullptr;
   if (!Remember(LiveGlobal(), block)) {
     std::free(block);

@@ -20,14 +20,14 @@ LPSTR lstrcat(LPSTR dst, LPCSTR src) {
   return dst;
 }
 
-// Letters of code page 1252 compare equal in either case; the order is that
-// of the lower-case bytes.
+// ASCII letters compare equal in either case; the order is that of the
+// lower-case bytes. Other characters compare as they are.
 int lstrcmpi(LPCSTR a, LPCSTR b) {
   if (!a) a = "";
   if (!b) b = "";
   for (;; a++, b++) {
-    int ca = host::AnsiLower(static_cast<unsigned char>(*a));
-    int cb = host::AnsiLower(static_cast<unsigned char>(*b));
+    int ca = host::AsciiLower(static_cast<unsigned char>(*a));
+    int cb = host::AsciiLower(static_cast<unsigned char>(*b));
     if (ca != cb) return ca < cb ? -1 : 1;
     if (ca == 0) return 0;
   }

@@ -76,7 +76,7 @@ void DosDateTime(time_t t, WORD* date, WORD* time) {
 // The path is taken literally: there are no wildcards to expand here.
 int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
-  std::string native = host::NativePathFromOem(path);
+  std::string native = host::NativePath(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) return NotFoundCode(native, errno);
   BYTE found = Attributes(native, st);
@@ -98,7 +98,7 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
 
 int DosMakeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
-  if (mkdir(host::NativePathFromOem(path).c_str(), 0777) == 0) return 0;
+  if (mkdir(host::NativePath(path).c_str(), 0777) == 0) return 0;
   return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP ? DOS_PATH_NOT_FOUND
                                                                                        : DOS_ACCESS_DENIED;
 }
@@ -106,12 +106,12 @@ int DosMakeDir(LPCSTR path) {
 BOOL DosIsLink(LPCSTR path) {
   if (!path || !*path) return FALSE;
   struct stat st;
-  return lstat(host::NativePathFromOem(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return lstat(host::NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 int DosChangeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
-  return chdir(host::NativePathFromOem(path).c_str()) == 0 ? 0 : DOS_PATH_NOT_FOUND;
+  return chdir(host::NativePath(path).c_str()) == 0 ? 0 : DOS_PATH_NOT_FOUND;
 }
 
 // There are no drives here: the folder alone says where the files go.

@@ -1,4 +1,5 @@
-// The DOS environment: the process environment in the OEM code page.
+// The DOS environment: the process environment as it is (UTF-8 is the
+// program's code page here).
 //
 // A Windows installation always defines TEMP, and the extractor offers it
 // as the unzip folder; a process that has none gets TEMP from TMPDIR, else
@@ -17,7 +18,7 @@ LPSTR GetDOSEnvironment() {
     std::string b;
     bool hasTemp = false;
     for (char** entry = environ; entry && *entry; entry++) {
-      std::string text = host::OemFromUtf8(*entry);
+      std::string text = *entry;
       // An empty string would end the block early.
       if (text.empty()) continue;
       if (text.compare(0, 5, "TEMP=") == 0) hasTemp = true;
@@ -26,7 +27,7 @@ LPSTR GetDOSEnvironment() {
     }
     if (!hasTemp) {
       const char* tmpdir = std::getenv("TMPDIR");
-      b += "TEMP=" + host::OemFromUtf8(tmpdir && *tmpdir ? tmpdir : "/tmp");
+      b += "TEMP=" + std::string(tmpdir && *tmpdir ? tmpdir : "/tmp");
       b += '\0';
     }
     b += '\0';

@@ -322,7 +322,7 @@ HFILE _lopen(LPCSTR path, int mode) {
   } else {
     return HFILE_ERROR;
   }
-  std::string native = host::NativePathFromAnsi(path);
+  std::string native = host::NativePath(path);
   // O_NONBLOCK keeps a pipe without a writer from holding the open forever.
   int fd = open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return HFILE_ERROR;
@@ -348,7 +348,7 @@ HFILE _lopen(LPCSTR path, int mode) {
 HFILE _lcreat(LPCSTR path, int attribute) {
   if (!path) return HFILE_ERROR;
   IgnoreFileSizeSignal();
-  std::string native = host::NativePathFromAnsi(path);
+  std::string native = host::NativePath(path);
   // Only a regular file may be created or emptied: a device, folder, pipe or
   // symbolic link at the target is refused before anything is opened, and
   // again after (the target may change in between). O_NOFOLLOW refuses a

@@ -4,11 +4,12 @@
 // GetModuleHandle answers whether a file is one of those. The extractor then
 // asks GetModuleFileName for the module's name and compares it with the path
 // it asked about, without regard to case; a file has many names here (links,
-// "..", the lossy OEM form of a path), so a handle from GetModuleHandle
+// "..", backslashes for slashes), so a handle from GetModuleHandle
 // remembers the name it was asked by and reports that one.
 #include "platform/posix/modules.h"
 
 #include <dirent.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,17 @@ std::string ReadLink(const char* path) {
     if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+// Where /proc is not mounted (a minimal root or container), the path the
+// program was started by, made absolute against the folder it started in.
+std::string StartedAs() {
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (!started || !*started) return std::string();
+  if (started[0] == '/') return started;
+  std::vector<char> folder(4096);
+  if (!getcwd(folder.data(), folder.size())) return std::string();
+  return std::string(folder.data()) + "/" + started;
 }
 
 bool SameFile(const struct stat& a, const char* path) {
@@ -115,7 +127,10 @@ namespace host {
 
 const std::string& OwnModulePath() {
   if (ownPathSet) return ownPathOverride;
-  static const std::string self = ReadLink("/proc/self/exe");
+  static const std::string self = [] {
+    std::string path = ReadLink("/proc/self/exe");
+    return path.empty() ? StartedAs() : path;
+  }();
   return self;
 }
 
@@ -124,7 +139,7 @@ const std::string& OwnModulePath() {
 HMODULE GetModuleHandle(LPCSTR path) {
   if (!path || !*path) return nullptr;
   struct stat file;
-  if (stat(host::NativePathFromOem(path).c_str(), &file) != 0 || !IsLoaded(file)) return nullptr;
+  if (stat(host::NativePath(path).c_str(), &file) != 0 || !IsLoaded(file)) return nullptr;
   std::deque<std::string>& names = ModuleNames();
   for (std::string& name : names) {
     if (name == path) return reinterpret_cast<HMODULE>(&name);
@@ -140,7 +155,7 @@ int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
   const std::string* name = NameOfHandle(module);
   std::string own;
   if (!name) {
-    own = host::OemFromUtf8(host::OwnModulePath());
+    own = host::OwnModulePath();
     name = &own;
   }
   size_t n = name->size() < static_cast<size_t>(size - 1) ? name->size() : static_cast<size_t>(size - 1);

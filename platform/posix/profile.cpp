@@ -4,8 +4,7 @@
 // may hold a WIN.INI: $XDG_CONFIG_HOME/korvex, else ~/.config/korvex. The
 // host never creates the folder nor writes the file; the user may put a
 // WIN.INI there, e.g. with an [extensions] zip= entry naming an archiver.
-// The file is read as UTF-8 when it is valid UTF-8 (as a Linux editor writes
-// it), else as code page 1252 bytes (as copied from Windows).
+// The file is read as UTF-8, the program's code page here.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -37,12 +36,6 @@ bool ReadWinIni(std::string& content) {
     if (host::ReadWholeFile(folder + name, content)) return true;
   }
   return false;
-}
-
-bool IsUtf8(const std::string& s) {
-  bool nonAscii = false;
-  for (unsigned char c : s) nonAscii |= c >= 0x80;
-  return nonAscii && host::Utf8FromAnsi(host::AnsiFromUtf8(s).c_str()) == s;
 }
 
 std::string Trimmed(const std::string& s) {
@@ -81,7 +74,7 @@ bool FindEntry(const std::string& content, const char* section, const char* key,
 }  // namespace
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
-  std::string folder = host::OemFromUtf8(WindowsFolder());
+  std::string folder = WindowsFolder();
   // Like the platform: the size needed, NUL included, when it does not fit.
   if (!buffer || folder.size() >= size) {
     if (buffer && size > 0) buffer[0] = '\0';
@@ -97,7 +90,6 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buff
   std::string value = defaultValue ? defaultValue : "";
   std::string content;
   if (section && key && ReadWinIni(content)) {
-    if (IsUtf8(content)) content = host::AnsiFromUtf8(content);
     FindEntry(content, section, key, value);
   }
   size_t n = value.size() < static_cast<size_t>(size - 1) ? value.size() : static_cast<size_t>(size - 1);

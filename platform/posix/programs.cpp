@@ -3,10 +3,9 @@
 // The line is split into words as Windows programs split theirs: blanks
 // separate words, double quotes group, and backslashes are literal except
 // before a double quote, where 2n of them give n and a grouping quote, 2n+1
-// give n and a literal quote. The first word is the program (a path in the
-// ANSI code page; searched for in PATH when it holds no "/"), the others its
-// arguments, passed as they are (converted to UTF-8; backslashes kept), but
-// for the package's own path, which is given as the file's real name.
+// give n and a literal quote. The first word is the program (a path;
+// searched for in PATH when it holds no "/"), the others its arguments,
+// passed as they are (backslashes kept).
 //
 // Whether the program started is known before WinExec returns: the child
 // reports a failed exec through a close-on-exec pipe. The program is not
@@ -170,17 +169,11 @@ UINT ResultOfErrno(int error, const std::string& program) {
 UINT Start(const char* commandLine) {
   std::vector<std::string> words = SplitCommandLine(commandLine);
   if (words.empty()) return 0;
-  std::string program = host::NativePathFromAnsi(words[0].c_str());
+  std::string program = host::NativePath(words[0].c_str());
   if (program.empty()) return DOS_FILE_NOT_FOUND;
   std::vector<std::string> arguments;
   arguments.push_back(program);
-  for (size_t i = 1; i < words.size(); i++) {
-    // The package's own path (the archiver is given it) may have lost
-    // characters on its way through the code pages; the file's real name is
-    // passed instead.
-    std::string native = host::NativePathFromAnsi(words[i].c_str());
-    arguments.push_back(native == host::OwnModulePath() ? native : host::Utf8FromAnsi(words[i].c_str()));
-  }
+  for (size_t i = 1; i < words.size(); i++) arguments.push_back(words[i]);
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -52,7 +52,7 @@ struct Writer {
       Word(0xFFFF);
       Word(static_cast<unsigned>(std::strtoul(ansi.c_str() + 1, nullptr, 10)));
     } else {
-      Text(Utf8FromAnsi(ansi.c_str()));
+      Text(host::Text(ansi.c_str()));
     }
   }
 };
@@ -82,10 +82,10 @@ bool Win32DialogTemplate(const void* win3Template, std::vector<uint8_t>* result)
   w.Word(static_cast<unsigned>(t.cy));
   w.NameOrOrdinal(t.menu);
   w.NameOrOrdinal(t.className);
-  w.Text(Utf8FromAnsi(t.caption.c_str()));
+  w.Text(host::Text(t.caption.c_str()));
   if (t.style & DS_SETFONT) {
     w.Word(static_cast<unsigned>(t.pointSize));
-    w.Text(Utf8FromAnsi(t.font.c_str()));
+    w.Text(host::Text(t.font.c_str()));
   }
   for (const desktop::DialogItem& item : t.items) {
     w.AlignDword();

@@ -18,7 +18,7 @@ constexpr int DOS_PATH_NOT_FOUND = 3;
 int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
   w32::FoundFile found;
-  int error = w32::FindFile(host::Utf8FromOem(path), &found);
+  int error = w32::FindFile(host::Text(path), &found);
   if (error != 0) return error;
   const BYTE special = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
   if ((found.attribute & special & ~attributes) != 0) return DOS_FILE_NOT_FOUND;
@@ -39,7 +39,7 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
 
 int DosMakeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
-  return w32::MakeDir(host::Utf8FromOem(path));
+  return w32::MakeDir(host::Text(path));
 }
 
 BOOL DosIsLink(LPCSTR path) {
@@ -49,7 +49,7 @@ BOOL DosIsLink(LPCSTR path) {
 
 int DosChangeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
-  return w32::ChangeDir(host::Utf8FromOem(path));
+  return w32::ChangeDir(host::Text(path));
 }
 
 void DosSelectDisk(int drive) { w32::SelectDisk(drive); }
@@ -66,7 +66,7 @@ LPSTR GetDOSEnvironment() {
   static std::string block = [] {
     std::string b;
     for (const std::string& entry : w32::Environment()) {
-      std::string text = host::OemFromUtf8(entry);
+      std::string text = std::string(entry);
       if (text.empty()) continue;
       b += text;
       b += '\0';

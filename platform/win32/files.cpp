@@ -80,14 +80,14 @@ HFILE _lopen(LPCSTR path, int mode) {
   if (path == nullptr || *path == '\0') return HFILE_ERROR;
   int access = mode & 0x3;
   w32::Open open = access == OF_WRITE ? w32::Open::Write : access == OF_READWRITE ? w32::Open::ReadWrite : w32::Open::Read;
-  void* handle = w32::OpenFile(host::Utf8FromAnsi(path), open, (mode & OF_SHARE_DENY_WRITE) != 0);
+  void* handle = w32::OpenFile(host::Text(path), open, (mode & OF_SHARE_DENY_WRITE) != 0);
   if (handle == nullptr) return HFILE_ERROR;
   return NewHandle(handle, open == w32::Open::Read);
 }
 
 HFILE _lcreat(LPCSTR path, int) {
   if (path == nullptr || *path == '\0') return HFILE_ERROR;
-  void* handle = w32::NewFile(host::Utf8FromAnsi(path));
+  void* handle = w32::NewFile(host::Text(path));
   if (handle == nullptr) return HFILE_ERROR;
   return NewHandle(handle, false);
 }

@@ -27,15 +27,15 @@ int CopyOut(const std::string& text, LPSTR buffer, int size) {
 
 HMODULE GetModuleHandle(LPCSTR path) {
   if (path == nullptr || *path == '\0') return nullptr;
-  return static_cast<HMODULE>(w32::LoadedModule(host::Utf8FromAnsi(path)));
+  return static_cast<HMODULE>(w32::LoadedModule(host::Text(path)));
 }
 
 int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
-  return CopyOut(host::OemFromUtf8(w32::ModulePath(module)), buffer, size);
+  return CopyOut(std::string(w32::ModulePath(module)), buffer, size);
 }
 
 HINSTANCE LoadLibrary(LPCSTR name) {
-  void* library = name ? w32::LoadSystemLibrary(host::Utf8FromAnsi(name)) : nullptr;
+  void* library = name ? w32::LoadSystemLibrary(host::Text(name)) : nullptr;
   if (library == nullptr) return reinterpret_cast<HINSTANCE>(DOS_FILE_NOT_FOUND);
   return static_cast<HINSTANCE>(library);
 }
@@ -49,13 +49,13 @@ FARPROC GetProcAddress(HINSTANCE library, LPCSTR entry) {
 // registry behind it).
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size) {
   if (section == nullptr || key == nullptr) return CopyOut(std::string(), buffer, size);
-  std::string value = w32::ProfileString(host::Utf8FromAnsi(section), host::Utf8FromAnsi(key),
-                                         host::Utf8FromAnsi(defaultValue ? defaultValue : ""));
-  return CopyOut(host::AnsiFromUtf8(value), buffer, size);
+  std::string value = w32::ProfileString(host::Text(section), host::Text(key),
+                                         host::Text(defaultValue ? defaultValue : ""));
+  return CopyOut(std::string(value), buffer, size);
 }
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
-  std::string folder = host::AnsiFromUtf8(w32::WindowsDirectory());
+  std::string folder = std::string(w32::WindowsDirectory());
   if (buffer == nullptr || folder.size() >= size) return static_cast<UINT>(folder.size() + 1);
   return static_cast<UINT>(CopyOut(folder, buffer, static_cast<int>(size)));
 }

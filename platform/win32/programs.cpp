@@ -110,7 +110,7 @@ UINT ResultOf(unsigned long error) {
 }  // namespace
 
 UINT WinExec(LPCSTR commandLine, UINT show) {
-  std::string line = host::Utf8FromAnsi(commandLine ? commandLine : "");
+  std::string line = host::Text(commandLine ? commandLine : "");
   std::string name = FirstWord(line);
   if (name.empty()) return 0;
   std::string program = Find(name);

@@ -126,11 +126,11 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL SetWindowText(HWND window, LPCSTR text) {
-  return w32::SetText(Handle(window), host::Utf8FromAnsi(text ? text : ""));
+  return w32::SetText(Handle(window), host::Text(text ? text : ""));
 }
 
 int GetWindowText(HWND window, LPSTR buffer, int size) {
-  return CopyOut(host::AnsiFromUtf8(w32::Text(Handle(window))), buffer, size);
+  return CopyOut(std::string(w32::Text(Handle(window))), buffer, size);
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) { return w32::Enable(Handle(window), enable != FALSE); }
@@ -157,7 +157,7 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
 int GetSystemMetrics(int index) { return w32::SystemMetric(index); }
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR title, UINT style) {
-  return w32::ShowMessageBox(Handle(owner), host::Utf8FromAnsi(text ? text : ""), host::Utf8FromAnsi(title ? title : ""),
+  return w32::ShowMessageBox(Handle(owner), host::Text(text ? text : ""), host::Text(title ? title : ""),
                          style);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/desktop/desktop_fixture.h"
 
 #include "platform/common/desktop/front_end.h"
+#include "platform/common/utf8.h"
 
 namespace {
 
@@ -98,9 +99,16 @@ void DesktopTest::Pump() {
   }
 }
 
-void DesktopTest::Key(UINT virtualKey, char character, bool alt) {
-  desktop::PostKeyPress(desktop::KeyTarget(), virtualKey, static_cast<unsigned char>(character), alt);
+void DesktopTest::Key(UINT virtualKey, UINT character, bool alt) {
+  desktop::PostKeyPress(desktop::KeyTarget(), virtualKey, character, alt);
   Pump();
+}
+
+void DesktopTest::Type(const std::string& utf8) {
+  for (size_t at = 0; at < utf8.size();) {
+    uint32_t c = utf8::NextCharacter(utf8, at);
+    Key(desktop::VirtualKeyOfCharacter(c), c);
+  }
 }
 
 void DesktopTest::Click(int id) {

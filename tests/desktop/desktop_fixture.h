@@ -46,8 +46,10 @@ class DesktopTest : public ::testing::Test {
   // Dispatch when it is not the dialog's), as the modal loop does.
   void Pump();
   // A key pressed and released on the focused window (or the dialog), as
-  // the front-ends post it.
-  void Key(UINT virtualKey, char character = 0, bool alt = false);
+  // the front-ends post it; character is a Unicode character.
+  void Key(UINT virtualKey, UINT character = 0, bool alt = false);
+  // Types each character of a UTF-8 text.
+  void Type(const std::string& utf8);
   // A left click at the centre of control id, delivered to the window
   // under that point.
   void Click(int id);

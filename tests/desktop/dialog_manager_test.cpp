@@ -257,6 +257,46 @@ TEST_F(DesktopTest, TheEditField) {
   EXPECT_EQ(Text(106), "abc");
 }
 
+// The field edits characters, never bytes: é is two bytes, 中 three, 😀
+// four, and each goes or stays whole; the byte limit never cuts one.
+TEST_F(DesktopTest, TheEditFieldWorksInCharacters) {
+  OpenRealDialog();
+  HWND edit = GetDlgItem(dialog, 106);
+  Type("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  EXPECT_EQ(Text(106), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  Key(VK_LEFT);
+  Key(VK_BACK, 0x08);
+  EXPECT_EQ(Text(106), "a\xC3\xA9\xF0\x9F\x98\x80");
+  Key(VK_HOME);
+  Key(VK_RIGHT);
+  Key(VK_DELETE);
+  EXPECT_EQ(Text(106), "a\xF0\x9F\x98\x80");
+  platform_test::SetKeyDown(VK_SHIFT, true);
+  Key(VK_RIGHT);
+  platform_test::SetKeyDown(VK_SHIFT, false);
+  EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(1, 5));
+  // A selection set inside a character starts at that character.
+  SendMessage(edit, EM_SETSEL, 2, 3);
+  EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(1, 1));
+  SetWindowText(edit, "");
+  SendMessage(edit, EM_LIMITTEXT, 5, 0);
+  Type("ab\xE4\xB8\xAD\xC3\xA9");  // 中 fits in 5 bytes, é after it does not
+  EXPECT_EQ(Text(106), "ab\xE4\xB8\xAD");
+}
+
+// Wide characters take two cells: the field scrolls by cells.
+TEST_F(DesktopTest, WideCharactersTakeTwoCellsOfTheField) {
+  OpenRealDialog();
+  SendDlgItemMessage(dialog, 106, EM_LIMITTEXT, 260, 0);
+  std::string text;
+  for (int i = 0; i < 30; i++) text += "\xE4\xB8\xAD";
+  Type(text);
+  desktop::Window* edit = desktop::FindWindow(GetDlgItem(dialog, 106));
+  // 60 cells of text and the caret's own cell in 40: the first 11
+  // characters (22 cells) are scrolled away.
+  EXPECT_EQ(edit->firstVisible, 11u * 3);
+}
+
 TEST_F(DesktopTest, AnEditFieldScrollsOrStopsAtItsWidth) {
   OpenRealDialog();
   SendDlgItemMessage(dialog, 106, EM_LIMITTEXT, 260, 0);

@@ -80,7 +80,7 @@ BOOL DriverProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     EnableWindow(GetDlgItem(dialog, 113), FALSE);
     SendDlgItemMessage(dialog, 106, EM_LIMITTEXT, 20, 0);
     SetDlgItemText(dialog, 106, "C:\\TEMP");
-    SetDlgItemText(dialog, 103, "M\xFCller");
+    SetDlgItemText(dialog, 103, "M\xC3\xBCller");
     SetDlgItemText(dialog, 109, "ready");
     return TRUE;
   }

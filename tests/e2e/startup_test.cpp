@@ -17,8 +17,11 @@ TEST_F(E2eTest, StartUpFailuresEndWithoutADialog) {
     std::function<void(std::string&)> damage;
     std::string box;
   };
+  // A byte the loader never maps, so the program still starts: the stub's
+  // section table, at the end of its file.
+  const size_t stubSize = support::ReadFile(support::StubProgram()).size();
   const Case cases[] = {
-      {"a byte of the stub changed", [](std::string& b) { b[b.size() / 4] ^= 1; }, corrupt},
+      {"a byte of the stub changed", [&](std::string& b) { b[stubSize - 16] ^= 1; }, corrupt},
       {"cut short", [](std::string& b) { b.resize(b.size() - 30); }, damaged},
   };
   for (const Case& c : cases) {

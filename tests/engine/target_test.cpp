@@ -211,3 +211,31 @@ TEST_F(EngineTest, TheUnzipFolderItselfMayBeALink) {
   EXPECT_TRUE(BoxTexts().empty());
   EXPECT_EQ(support::ReadFile(real + "/a/b/c.txt"), "fine");
 }
+
+// A hand-made package whose names are code page 437 bytes without a UTF-8
+// form: "a\xC9" (╔) once became "a_" when the file was made but was looked
+// for as itself, so an existing "a_" was replaced with no question. Such a
+// name is now turned away whole, and names in any script land as they are,
+// asked about when they exist.
+TEST_F(EngineTest, NamesThatAreNotUtf8AreTurnedAwayAndOthersLandAsTheyAre) {
+  support::WriteFile(out + "/a_", "keep");
+  support::WriteFile(out + "/\xE4\xB8\xAD", "old");  // 中
+  const std::vector<std::string> bad = {"a\xC9", "\xC0\xAF" "x", "\xED\xA0\x80", "d\xE4\xB8"};
+  std::vector<ZipEntry> entries;
+  for (const std::string& name : bad) entries.push_back({.name = name, .data = "evil"});
+  entries.push_back({.name = "\xE4\xB8\xAD", .data = "new"});
+  entries.push_back({.name = "\xF0\x9F\x98\x80/caf\xC3\xA9", .data = "emoji"});  // 😀/café
+  ASSERT_TRUE(Start(MakePackage(entries)));
+  platform_test::AnswerBoxes({IDOK, IDOK, IDOK, IDOK, IDYES});
+  EXPECT_EQ(Unzip(out), 0);
+  std::vector<std::string> texts = BoxTexts();
+  ASSERT_EQ(texts.size(), bad.size() + 1);
+  for (size_t i = 0; i < bad.size(); i++) {
+    EXPECT_EQ(texts[i], "File " + bad[i] + " has a name that is not safe to unzip.  Skipping ...");
+  }
+  EXPECT_NE(texts.back().find("\xE4\xB8\xAD already exists"), std::string::npos) << texts.back();
+  EXPECT_EQ(support::ReadFile(out + "/a_"), "keep");
+  EXPECT_EQ(support::ReadFile(out + "/\xE4\xB8\xAD"), "new");
+  EXPECT_EQ(support::ReadFile(out + "/\xF0\x9F\x98\x80/caf\xC3\xA9"), "emoji");
+  EXPECT_EQ(Tree(out), (std::vector<std::string>{"a_", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80/caf\xC3\xA9"}));
+}

@@ -82,7 +82,7 @@ TEST(ConfigBlock, OffsetsAndStubCrc) {
   EXPECT_EQ(p.stubCrc, pack::StubCrcOf(p));
 }
 
-TEST(SettingsBlock, HoldsTheStringsInTheStubsCodePages) {
+TEST(SettingsBlock, HoldsTheStringsInUtf8) {
   struct Case {
     const char* label;
     std::vector<std::string> args;
@@ -95,11 +95,11 @@ TEST(SettingsBlock, HoldsTheStringsInTheStubsCodePages) {
       {"folder only", {"--folder", "D:\\"}, {"D:\\", "", "", ""}},
       {"empty fifth", {"--fifth", ""}, {"", "", "", "", ""}},
       {"fifth", {"--run", "go", "--fifth", "five"}, {"", "go", "", "", "five"}},
-      // The folder and the command in code page 437, the intro in 1252.
-      {"code pages",
-       {"--folder", "C:\\caf\xC3\xA9", "--run", "\xC3\xB1.exe", "--intro", "\xC3\xA9 \xE2\x82\xAC", "--fifth",
-        "\xE2\x94\x80"},
-       {"C:\\caf\x82", "\xA4.exe", "", "\xE9 \x80", "\xC4"}},
+      // Every string as given: UTF-8 is the stub's character set.
+      {"any characters",
+       {"--folder", "~/caf\xC3\xA9 \xE4\xB8\xAD", "--run", "\xE6\x97\xA5.sh", "--intro", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+        "--fifth", "\xE2\x94\x80"},
+       {"~/caf\xC3\xA9 \xE4\xB8\xAD", "\xE6\x97\xA5.sh", "", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x94\x80"}},
       {"longest",
        {"--folder", std::string(261, 'f'), "--run", std::string(99, 'r'), "--intro", std::string(513, 'i')},
        {std::string(261, 'f'), std::string(99, 'r'), "", std::string(513, 'i')}},

@@ -136,17 +136,43 @@ TEST(FolderPackage, SameInputGivesTheSameBytesAndTheRunBit) {
 }
 
 // Names are stored in code page 437; unzip tools still show them in full.
-TEST(FolderPackage, StoresNamesInCodePage437) {
+// Names in any script are stored as UTF-8; those that are not plain ASCII
+// carry bit 11, so other unzip programs show them right.
+TEST(FolderPackage, StoresNamesInUtf8WithBit11) {
   Tree t;
-  t.Add("caf\xC3\xA9/\xC3\x84rger \xC3\x9F \xC2\xB5 \xC3\xB1.txt", "x");  // café/Ärger ß µ ñ.txt
+  const std::vector<std::string> names = {
+      "caf\xC3\xA9/\xC3\x84rger \xC3\x9F \xE2\x82\xAC.txt",     // café/Ärger ß €.txt
+      "\xE4\xB8\xAD\xE6\x96\x87/\xE6\x97\xA5\xE6\x9C\xAC.txt",  // 中文/日本.txt
+      "\xF0\x9F\x98\x80.txt",                                   // 😀.txt
+      "plain.txt",
+  };
+  for (const std::string& name : names) t.Add(name, name);
   std::string package = t.dir / "out.exe";
-  ASSERT_EQ(pack::Pack({"--stub", t.stub, "-o", package, t.input}).exitCode, 0);
-  std::string stored = "caf\x82/\x8Erger \xE1 \xE6 \xA4.txt";
+  support::ProcessResult r = pack::Pack({"--stub", t.stub, "-o", package, t.input});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<pack::LocalEntry> local = pack::WalkArchive(pack::ReadPackage(package));
-  ASSERT_EQ(local.size(), 1u);
-  EXPECT_EQ(local[0].name, stored);
-  EXPECT_EQ(pack::CentralDirectory(pack::ReadPackage(package))[0].name, stored);
-  EXPECT_EQ(pack::UnzipNames(package), std::vector<std::string>{t.files.begin()->first});
+  std::vector<pack::CentralEntry> central = pack::CentralDirectory(pack::ReadPackage(package));
+  ASSERT_EQ(local.size(), central.size());
+  std::vector<std::string> files;
+  for (size_t i = 0; i < local.size(); i++) {
+    SCOPED_TRACE(local[i].name);
+    EXPECT_EQ(local[i].name, central[i].name);
+    bool ascii = true;
+    for (char c : local[i].name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    EXPECT_EQ(local[i].flags & 0x0800, ascii ? 0 : 0x0800);
+    EXPECT_EQ(central[i].flags & 0x0800, ascii ? 0 : 0x0800);
+    if (local[i].name.back() != '/') files.push_back(local[i].name);
+  }
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, expected);
+  std::vector<std::string> listed;
+  for (const std::string& n : pack::UnzipNames(package)) {
+    if (n.back() != '/') listed.push_back(n);
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, expected);
 }
 
 TEST(FolderPackage, DatesAreLocalDosTimeWithinTheFormatsRange) {

@@ -69,40 +69,12 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
   return out;
 }
 
-// 995 characters of code page 437 that deflate to more than 1000 bytes
-// while the block inflated stays at 1000.
-std::string IncompressibleFifth() {
-  const char* const BYTES_80_FF =
-      "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡"
-      "±≥≤⌠⌡÷≈°∙·√ⁿ²■";
-  std::vector<std::string> high;
-  std::string s = BYTES_80_FF;
-  for (size_t i = 0; i < s.size();) {
-    size_t n = (s[i] & 0xE0) == 0xC0 ? 2 : (s[i] & 0xF0) == 0xE0 ? 3 : 1;
-    high.push_back(s.substr(i, n));
-    i += n;
-  }
-  std::string random = support::RandomBytes(995, 77);
-  std::string out;
-  for (char c : random) {
-    uint8_t b = static_cast<uint8_t>(c);
-    if (b >= 0x80 && b - 0x80u < high.size()) {
-      out += high[b - 0x80];
-    } else {
-      out += static_cast<char>(b % 0x7F + 1);
-    }
-  }
-  return out;
-}
-
 const Case CASES[] = {
     // Names of a folder's files.
-    {"not in 437", [](Env& e) { return e.FolderWith("\xE4\xB8\xAD.txt"); }, "U+4E2D"},
-    {"box drawing", [](Env& e) { return e.FolderWith("a\xE2\x94\x80" "b.txt"); }, "U+2500"},
-    {"greek", [](Env& e) { return e.FolderWith("\xCE\xB1.txt"); }, "no code page 1252 form"},
     {"backslash", [](Env& e) { return e.FolderWith("a\\b.txt"); }, "backslash"},
     {"colon", [](Env& e) { return e.FolderWith("c:d.txt"); }, "colon"},
     {"control character", [](Env& e) { return e.FolderWith("a\nb.txt"); }, "control character"},
+    {"C1 control character", [](Env& e) { return e.FolderWith("a\xC2\x85" "b.txt"); }, "control character"},
     {"not UTF-8", [](Env& e) { return e.FolderWith("\xFF.txt"); }, "not valid UTF-8"},
     {"too long", [](Env& e) { return e.FolderWith(std::string(200, 'd') + "/" + std::string(60, 'e')); },
      "longer than 260 bytes"},
@@ -174,12 +146,8 @@ const Case CASES[] = {
     {"drive", [](Env& e) { return e.ZipWith({.name = "C:evil", .data = "e"}); }, "colon"},
     {"NUL", [](Env& e) { return e.ZipWith({.name = std::string("a\0b", 3), .data = "e"}); }, "NUL"},
     {"empty name", [](Env& e) { return e.ZipWith({.name = "", .data = "e"}); }, "empty name"},
-    {"flagged UTF-8 outside 437",
-     [](Env& e) { return e.ZipWith({.name = "\xE4\xB8\xAD", .data = "e", .flags = 0x0800}); }, "U+4E2D"},
     {"flagged UTF-8 that is not",
      [](Env& e) { return e.ZipWith({.name = "\xFF", .data = "e", .flags = 0x0800}); }, "not UTF-8"},
-    {"437 name without ANSI form", [](Env& e) { return e.ZipWith({.name = "a\xC4", .data = "e"}); },
-     "no code page 1252 form"},
     {"folder with data", [](Env& e) { return e.ZipWith({.name = "dir/", .data = "data"}); },
      "entry dir/: folder entry that holds data"},
     {"not a zip",
@@ -201,22 +169,15 @@ const Case CASES[] = {
 
     // Settings.
     {"folder too long", [](Env& e) { return e.Empty({"--folder", std::string(262, 'f')}); },
-     "--folder: 262 characters, the stub takes at most 261"},
+     "--folder: 262 bytes, the stub takes at most 261"},
     {"command too long", [](Env& e) { return e.Empty({"--run", std::string(100, 'r')}); },
-     "--run: 100 characters"},
+     "--run: 100 bytes"},
     {"intro too long", [](Env& e) { return e.Empty({"--intro", std::string(514, 'i')}); },
-     "--intro: 514 characters"},
-    {"intro outside 1252", [](Env& e) { return e.Empty({"--intro", "\xE2\x94\x80"}); },
-     "--intro: U+2500"},
-    {"folder outside 437", [](Env& e) { return e.Empty({"--folder", "\xE2\x82\xAC"}); },
-     "--folder: U+20AC"},
-    {"folder without ANSI form", [](Env& e) { return e.Empty({"--folder", "C:\\\xE2\x94\x80"}); },
-     "no code page 1252 form"},
+     "--intro: 514 bytes"},
+    {"command with a line break", [](Env& e) { return e.Empty({"--run", "a\nb"}); }, "--run: holds a control character"},
     {"command not UTF-8", [](Env& e) { return e.Empty({"--run", "\xC3"}); }, "--run: not valid UTF-8"},
     {"block over 1000 inflated", [](Env& e) { return e.Empty({"--fifth", std::string(996, 'x')}); },
      "settings block is 1001 bytes"},
-    {"block over 1000 stored", [](Env& e) { return e.Empty({"--fifth", IncompressibleFifth()}); },
-     "settings block deflates to"},
 
     // The stub, the input and the package.
     {"stub without block",

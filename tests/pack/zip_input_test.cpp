@@ -121,10 +121,11 @@ TEST(ZipPackage, WrapsEntryZippedFromStandardInput) {
 
 // Names flagged UTF-8, named by a Unicode Path field, or written in UTF-8
 // by a Unix zip are stored in code page 437 with the UTF-8 flag cleared.
-TEST(ZipPackage, ConvertsUtf8NamesToCodePage437) {
+// Names come out in UTF-8 with bit 11 whichever way the input says they are
+// UTF-8, and code page 437 names (no flag, a DOS host) are converted.
+TEST(ZipPackage, StoresEveryNameInUtf8WithBit11) {
   Fixture f;
   std::string utf8 = "caf\xC3\xA9.txt";
-  std::string oem = "caf\x82.txt";
   std::string unicodePath;
   {
     std::string latin = "cafe.txt";
@@ -141,6 +142,7 @@ TEST(ZipPackage, ConvertsUtf8NamesToCodePage437) {
       {"flag", {.name = utf8, .data = "x", .flags = 0x0800}},
       {"unicodePathField", {.name = "cafe.txt", .data = "x", .centralExtra = unicodePath}},
       {"unixHost", {.name = utf8, .data = "x", .madeBy = 0x031E}},
+      {"codePage437", {.name = "caf\x82.txt", .data = "x"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -154,10 +156,10 @@ TEST(ZipPackage, ConvertsUtf8NamesToCodePage437) {
     std::vector<pack::LocalEntry> local = pack::WalkArchive(p);
     std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
     ASSERT_EQ(local.size(), 1u);
-    EXPECT_EQ(local[0].name, oem);
-    EXPECT_EQ(central[0].name, oem);
-    EXPECT_EQ(local[0].flags & 0x0800, 0);
-    EXPECT_EQ(central[0].flags & 0x0800, 0);
+    EXPECT_EQ(local[0].name, utf8);
+    EXPECT_EQ(central[0].name, utf8);
+    EXPECT_EQ(local[0].flags & 0x0800, 0x0800);
+    EXPECT_EQ(central[0].flags & 0x0800, 0x0800);
     EXPECT_EQ(pack::UnzipNames(f.package), std::vector<std::string>{utf8});
   }
 }

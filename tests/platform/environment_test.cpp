@@ -19,10 +19,9 @@ std::string EnvironmentOf(const std::map<std::string, std::string>& env) {
   return "\n" + r.out;
 }
 
-TEST(Environment, IsTheProcessEnvironmentInOem) {
-  // "é" in UTF-8 is 0x82 in code page 437.
-  std::string out = EnvironmentOf({{"KORVEX_NAME", "caf\xC3\xA9"}, {"TEMP", "/var/tmp"}});
-  EXPECT_NE(out.find("\nKORVEX_NAME=caf\x82\n"), std::string::npos) << out;
+TEST(Environment, IsTheProcessEnvironmentAsItIs) {
+  std::string out = EnvironmentOf({{"KORVEX_NAME", "caf\xC3\xA9 \xE4\xB8\xAD"}, {"TEMP", "/var/tmp"}});
+  EXPECT_NE(out.find("\nKORVEX_NAME=caf\xC3\xA9 \xE4\xB8\xAD\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nTEMP=/var/tmp\n"), std::string::npos);
 }
 
@@ -104,11 +103,9 @@ TEST_F(Profile, ReadsWinIniSectionsAndKeysWithoutRegardToCase) {
   EXPECT_EQ(Read("extensions", "missing", 4), "def");
 }
 
-TEST_F(Profile, Utf8WinIniIsGivenInCodePage1252) {
-  support::WriteFile(dir_ / "korvex/WIN.INI", "[extensions]\nzip=/opt/caf\xC3\xA9/korvex\n");
-  EXPECT_EQ(Read("extensions", "zip"), "/opt/caf\xE9/korvex");
-  support::WriteFile(dir_ / "korvex/WIN.INI", "[extensions]\nzip=C:\\CAF\xC9\\KORVEX.EXE\n");
-  EXPECT_EQ(Read("extensions", "zip"), "C:\\CAF\xC9\\KORVEX.EXE");
+TEST_F(Profile, WinIniIsReadAsUtf8) {
+  support::WriteFile(dir_ / "korvex/WIN.INI", "[extensions]\nzip=/opt/caf\xC3\xA9/\xE4\xB8\xAD\n");
+  EXPECT_EQ(Read("extensions", "zip"), "/opt/caf\xC3\xA9/\xE4\xB8\xAD");
 }
 
 TEST(Version, Windows310UnlessAskedFor395) {

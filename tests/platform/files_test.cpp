@@ -109,10 +109,9 @@ TEST(Files, HandlesAreNeverZeroNorADescriptor) {
   EXPECT_EQ(_lopen(dir.path().c_str(), OF_READ), HFILE_ERROR);
 }
 
-TEST(Files, PathsTakeBackslashesAndCodePage1252) {
+TEST(Files, PathsTakeBackslashesAndUtf8) {
   support::TempDir dir;
-  // "é" is 0xE9 in code page 1252.
-  std::string ansi = dir.path() + "\\caf\xE9.txt";
+  std::string ansi = dir.path() + "\\caf\xC3\xA9.txt";
   HFILE f = _lcreat(ansi.c_str(), 0);
   ASSERT_NE(f, HFILE_ERROR);
   EXPECT_EQ(_lwrite(f, "x", 1), 1u);

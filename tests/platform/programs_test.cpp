@@ -43,7 +43,7 @@ TEST(Programs, WordsArriveExactlyAndNoShellRuns) {
       {"a\\\\b \\\"q\\\" \"c\\\\\" d\\\\\\\"e", {"a\\\\b", "\"q\"", "c\\", "d\\\"e"}},
       {"; rm -rf x && echo $(touch " + dir / "marker" + ") `touch " + dir / "marker" + "` | >" + dir / "redirected",
        {";", "rm", "-rf", "x", "&&", "echo", "$(touch", dir / "marker)", "`touch", dir / "marker`", "|", ">" + dir / "redirected"}},
-      {"caf\xE9 \"$HOME\" '*'", {"caf\xC3\xA9", "$HOME", "'*'"}},
+      {"caf\xC3\xA9 \xE4\xB8\xAD \"$HOME\" '*'", {"caf\xC3\xA9", "\xE4\xB8\xAD", "$HOME", "'*'"}},
   };
   int n = 0;
   for (const Case& c : cases) {

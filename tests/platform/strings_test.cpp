@@ -15,12 +15,12 @@ TEST(Strings, CopyConcatenateLength) {
   EXPECT_EQ(lstrlen(nullptr), 0);
 }
 
-TEST(Strings, CompareIgnoresCaseOfAsciiAndCodePage1252Letters) {
+TEST(Strings, CompareIgnoresCaseOfAsciiLetters) {
   EXPECT_EQ(lstrcmpi("C:\\TEMP\\KORVEX.EXE", "c:\\temp\\korvex.exe"), 0);
-  // É/é, Š/š, Ÿ/ÿ in code page 1252.
-  EXPECT_EQ(lstrcmpi("\xC9T\xC9\x8A\x9F", "\xE9t\xE9\x9A\xFF"), 0);
-  // × and ÷ are not a case pair.
-  EXPECT_NE(lstrcmpi("\xD7", "\xF7"), 0);
+  // Bytes of longer UTF-8 characters are never folded: 0xC3 0xA9 (é) and
+  // 0xC3 0x89 (É) stay apart rather than turning into other characters.
+  EXPECT_NE(lstrcmpi("\xC3\xA9", "\xC3\x89"), 0);
+  EXPECT_EQ(lstrcmpi("\xE4\xB8\xAD" "A", "\xE4\xB8\xAD" "a"), 0);
   EXPECT_LT(lstrcmpi("abc", "ABD"), 0);
   EXPECT_GT(lstrcmpi("abcd", "ABC"), 0);
   EXPECT_LT(lstrcmpi("", "a"), 0);

@@ -165,6 +165,10 @@ TEST(TerminalWrapTest, LinesBreakBetweenWords) {
       {"one two   ", 3, {"one", "two"}},
       {"word   next", 5, {"word", "next"}},
       {"", 10, {""}},
+      // Widths in cells: 中 and 😀 take two, é one; a character is never cut.
+      {"\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD", 5, {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD"}},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80\xF0\x9F\x98\x80", 6, {"caf\xC3\xA9", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"}},
+      {"\xE4\xB8\xAD", 1, {"\xE4\xB8\xAD"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines;

@@ -24,43 +24,6 @@ constexpr char16_t OEM_HIGH[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-// Code page 1252, bytes 0x80 to 0x9F; 0 marks the five unassigned bytes.
-// From 0xA0 up it is Latin-1, below 0x80 ASCII.
-constexpr char16_t ANSI_80_9F[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98
-};
-
-bool AnsiByte(char32_t c, uint8_t& byte) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-    byte = static_cast<uint8_t>(c);
-    return true;
-  }
-  for (int i = 0; i < 32; i++) {
-    if (ANSI_80_9F[i] != 0 && ANSI_80_9F[i] == c) {
-      byte = static_cast<uint8_t>(0x80 + i);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool OemByte(char32_t c, uint8_t& byte) {
-  if (c < 0x80) {
-    byte = static_cast<uint8_t>(c);
-    return true;
-  }
-  for (int i = 0; i < 128; i++) {
-    if (OEM_HIGH[i] == c) {
-      byte = static_cast<uint8_t>(0x80 + i);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool DecodeUtf8(const std::string& text, std::u32string& out) {
@@ -118,31 +81,6 @@ std::string EncodeUtf8(const std::u32string& text) {
 }
 
 char32_t OemToUnicode(uint8_t c) { return c < 0x80 ? c : OEM_HIGH[c - 0x80]; }
-
-bool OemHasAnsiForm(uint8_t c) {
-  uint8_t unused;
-  return AnsiByte(OemToUnicode(c), unused);
-}
-
-char32_t UnicodeToOem(const std::u32string& text, std::string& out) {
-  out.clear();
-  for (char32_t c : text) {
-    uint8_t byte;
-    if (!OemByte(c, byte)) return c;
-    out += static_cast<char>(byte);
-  }
-  return 0;
-}
-
-char32_t UnicodeToAnsi(const std::u32string& text, std::string& out) {
-  out.clear();
-  for (char32_t c : text) {
-    uint8_t byte;
-    if (!AnsiByte(c, byte)) return c;
-    out += static_cast<char>(byte);
-  }
-  return 0;
-}
 
 std::string DescribeCharacter(char32_t c) {
   char code[16];

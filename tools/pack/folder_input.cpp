@@ -16,8 +16,8 @@
 
 namespace {
 
-// "Made by" MS-DOS, version 2.0: the names are code page 437, as on DOS,
-// and unzip tools convert them accordingly.
+// "Made by" MS-DOS, version 2.0: DOS attributes. Names that are not plain
+// ASCII carry flag bit 11 (UTF-8), which unzip tools honour over the host.
 constexpr uint16_t MADE_BY_DOS = 20;
 constexpr uint16_t VERSION_STORED = 10;
 constexpr uint16_t VERSION_DEFLATED = 20;
@@ -48,7 +48,8 @@ void AddItem(Walk& walk, const std::string& hostPath, const std::string& utf8Nam
   FolderItem item;
   item.hostPath = hostPath;
   item.utf8Name = utf8Name;
-  item.storedName = OemName(utf8Name, Printable(utf8Name));
+  CheckStoredName(utf8Name, Printable(utf8Name));
+  item.storedName = utf8Name;
   item.isFolder = isFolder;
   item.modified = modified;
   walk.items.push_back(item);
@@ -178,7 +179,8 @@ void WriteFolderEntries(const std::vector<FolderItem>& items, int level, std::ve
     CentralRecord r;
     r.versionMadeBy = MADE_BY_DOS;
     r.name = item.storedName;
-    r.extra = UnicodePathExtra(item.storedName, item.utf8Name);
+    r.flags = NameFlags(r.name);
+    r.extra = UnicodePathExtra(r.name, r.name);
     DosDateTime(item.modified, r.modDate, r.modTime);
     r.localOffset = Offset32(PackageSize());
     if (item.isFolder) {

@@ -11,7 +11,7 @@
 struct FolderItem {
   std::string hostPath;  // where to read it
   std::string utf8Name;  // relative, "/" separators; folders end in "/"
-  std::string storedName;  // the same in code page 437
+  std::string storedName;  // as stored: the same UTF-8
   bool isFolder = false;
   int64_t modified = 0;  // seconds since 1970
 };

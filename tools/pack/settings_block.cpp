@@ -8,44 +8,36 @@
 
 namespace {
 
-enum class Form { OEM_SHOWN_AS_ANSI, OEM, ANSI };
+// What a setting may hold besides printable characters: the intro text is
+// shown as lines, the others are one line (a fifth string is never shown).
+enum class Form { LINE, TEXT, ANY };
 
-// Converts one setting from UTF-8. The folder and the command are turned
-// into ANSI for the dialog and the folder back into OEM for the file
-// calls, so their characters need a form in both code pages.
+// Checks one setting, stored as it is given: UTF-8 is the stub's character
+// set. The limits are the stub's buffers, in bytes.
 std::string Convert(const std::string& utf8, const char* option, Form form, size_t maxLength) {
   std::string where = option;
   std::u32string text;
   if (!DecodeUtf8(utf8, text)) Fail(where + ": not valid UTF-8");
-  std::string out;
-  char32_t missing = form == Form::ANSI ? UnicodeToAnsi(text, out) : UnicodeToOem(text, out);
-  if (missing != 0) {
-    Fail(where + ": " + DescribeCharacter(missing) + " is not in code page " + (form == Form::ANSI ? "1252" : "437"));
-  }
-  for (char ch : out) {
-    uint8_t c = static_cast<uint8_t>(ch);
+  for (char32_t c : text) {
     if (c == 0) Fail(where + ": holds a NUL character");
+    bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
     bool lineBreakOrTab = c == '\n' || c == '\r' || c == '\t';
-    if (form == Form::OEM_SHOWN_AS_ANSI && (c < 0x20 || c == 0x7F)) Fail(where + ": holds a control character");
-    if (form == Form::ANSI && c < 0x20 && !lineBreakOrTab) Fail(where + ": holds a control character");
-    if (form == Form::OEM_SHOWN_AS_ANSI && !OemHasAnsiForm(c)) {
-      Fail(where + ": " + DescribeCharacter(OemToUnicode(c)) + " has no code page 1252 form");
-    }
+    if (form == Form::LINE && control) Fail(where + ": holds a control character");
+    if (form == Form::TEXT && control && !lineBreakOrTab) Fail(where + ": holds a control character");
   }
-  if (maxLength != 0 && out.size() > maxLength) {
-    Fail(where + ": " + std::to_string(out.size()) + " characters, the stub takes at most " +
-         std::to_string(maxLength));
+  if (maxLength != 0 && utf8.size() > maxLength) {
+    Fail(where + ": " + std::to_string(utf8.size()) + " bytes, the stub takes at most " + std::to_string(maxLength));
   }
-  return out;
+  return utf8;
 }
 
 }  // namespace
 
 std::string BuildSettingsBlock(const Settings& settings) {
-  std::string folder = Convert(settings.folder, "--folder", Form::OEM_SHOWN_AS_ANSI, MAX_FOLDER_LENGTH);
-  std::string command = Convert(settings.command, "--run", Form::OEM_SHOWN_AS_ANSI, MAX_COMMAND_LENGTH);
-  std::string intro = Convert(settings.intro, "--intro", Form::ANSI, MAX_INTRO_LENGTH);
-  std::string fifth = Convert(settings.fifth, "--fifth", Form::OEM, 0);
+  std::string folder = Convert(settings.folder, "--folder", Form::LINE, MAX_FOLDER_LENGTH);
+  std::string command = Convert(settings.command, "--run", Form::LINE, MAX_COMMAND_LENGTH);
+  std::string intro = Convert(settings.intro, "--intro", Form::TEXT, MAX_INTRO_LENGTH);
+  std::string fifth = Convert(settings.fifth, "--fifth", Form::ANY, 0);
   if (folder.empty() && command.empty() && intro.empty() && !settings.haveFifth) return "";
 
   std::string block = folder + '\0' + command + '\0';

@@ -3,9 +3,8 @@
 //
 // Inflated, the block is NUL-terminated strings back to back: the unzip
 // folder, the after-unzip command, one the stub reads past (always empty
-// here), the intro text, and a fifth one when OPT_FIFTH_STRING is set. The
-// folder and the command are stored in code page 437, the intro text in
-// code page 1252 (the stub shows it as stored), the fifth string in 437.
+// here), the intro text, and a fifth one when OPT_FIFTH_STRING is set. All
+// are stored in UTF-8, the stub's character set.
 #pragma once
 
 #include <string>

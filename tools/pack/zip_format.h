@@ -45,7 +45,7 @@ struct CentralRecord {
   uint32_t crc32 = 0;
   uint32_t compressedSize = 0;
   uint32_t uncompressedSize = 0;
-  std::string name;  // code page 437
+  std::string name;  // UTF-8
   std::string extra;  // of the central record
   std::string comment;
   uint16_t internalAttributes = 0;
@@ -68,6 +68,9 @@ std::string EndRecordBytes(uint16_t entries, uint32_t centralSize, uint32_t cent
 // parse as subfields is kept as it is.
 std::string WithoutExtra(const std::string& extra, uint16_t id);
 // The Unicode Path subfield for a stored name, or "" when the name is ASCII.
+// Names are UTF-8 with bit 11, but Info-ZIP's unzip reads the name of an
+// entry made on DOS as code page 437 whatever the flag says, and takes this
+// field first.
 std::string UnicodePathExtra(const std::string& storedName, const std::string& utf8Name);
 
 // Narrows a package offset, failing when the package has grown past what a

@@ -87,18 +87,6 @@ bool UnicodePathName(const std::string& extra, const std::string& raw, std::stri
   return false;
 }
 
-// A UTF-8 comment in code page 437; characters it lacks become "?".
-std::string OemComment(const std::string& utf8) {
-  std::u32string text;
-  if (!DecodeUtf8(utf8, text)) return utf8;
-  std::string out;
-  for (char32_t c : text) {
-    std::string one;
-    out += UnicodeToOem(std::u32string(1, c), one) == 0 ? one : "?";
-  }
-  return out;
-}
-
 std::string CheckedExtra(const std::string& extra, const std::string& where) {
   if (extra.size() > 0xFFFF) Fail(where + ": extra field too long");
   return extra;
@@ -135,21 +123,19 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   at += nameLength + extraLength + commentLength;
 
   // The name: UTF-8 when flagged or when a Unicode Path field or the host
-  // says so, code page 437 otherwise.
+  // says so, code page 437 otherwise. The package stores it in UTF-8, the
+  // stub's character set, with bit 11 where it is not plain ASCII.
   std::string utf8;
   std::u32string unused;
-  bool fromUtf8 = false;
-  if (r.flags & FLAG_UTF8) {
+  bool wasUtf8 = (r.flags & FLAG_UTF8) != 0;
+  if (wasUtf8) {
     if (!DecodeUtf8(raw, unused)) Fail(Printable(file.path) + ": entry " + Printable(raw) + ": name flagged UTF-8 is not UTF-8");
     utf8 = raw;
-    fromUtf8 = true;
   } else if (UnicodePathName(extra, raw, utf8)) {
-    fromUtf8 = true;
   } else if (!OemHost(r.versionMadeBy) && !IsAscii(raw) && DecodeUtf8(raw, unused)) {
     utf8 = raw;
-    fromUtf8 = true;
   } else {
-    utf8 = OemToUtf8(raw);
+    utf8 = Utf8FromCp437(raw);
   }
   std::string where = Printable(file.path) + ": entry " + (utf8.empty() ? "\"\"" : Printable(utf8));
 
@@ -161,27 +147,22 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if (r.method != 0 && r.method != 8) {
     Fail(where + ": compression method " + std::to_string(r.method) + "; the stub takes only stored (0) and deflated (8)");
   }
-  if (fromUtf8) {
-    r.name = OemName(utf8, where);
-  } else {
-    CheckStoredName(raw, where);
-    r.name = raw;
-  }
+  CheckStoredName(utf8, where);
+  r.name = utf8;
   char last = r.name.back();
   if ((last == '/' || last == '\\') && r.compressedSize != 0) Fail(where + ": folder entry that holds data");
   if (r.method == 0 && r.compressedSize != r.uncompressedSize) Fail(where + ": stored entry whose two sizes differ");
 
   // ZIP64 fields say nothing once every size is real; Unicode Path fields
-  // are made anew for the converted name.
-  std::string keptExtra = WithoutExtra(extra, EXTRA_ZIP64);
-  std::string unicodePath;
-  if (fromUtf8) {
-    keptExtra = WithoutExtra(keptExtra, EXTRA_UNICODE_PATH);
-    unicodePath = UnicodePathExtra(r.name, utf8);
-    if (r.flags & FLAG_UTF8) r.comment = OemComment(r.comment);
-    r.flags &= static_cast<uint16_t>(~FLAG_UTF8);
+  // are made anew for the name as stored. Bit 11 covers the comment too, so
+  // a code page 437 comment is converted with the name.
+  std::string unicodePath = UnicodePathExtra(r.name, r.name);
+  std::string keptExtra = WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH);
+  r.flags &= static_cast<uint16_t>(~(FLAG_DESCRIPTOR | FLAG_UTF8));
+  if (wasUtf8 || NameFlags(r.name) != 0) {
+    if (!wasUtf8) r.comment = Utf8FromCp437(r.comment);
+    r.flags |= FLAG_UTF8;
   }
-  r.flags &= static_cast<uint16_t>(~FLAG_DESCRIPTOR);
   r.extra = CheckedExtra(unicodePath + keptExtra, where);
 
   int64_t local = static_cast<int64_t>(localOffset) + shift;
@@ -192,8 +173,7 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   uint64_t localNameLength = Get16(header, 26);
   uint64_t localExtraLength = Get16(header, 28);
   std::string localExtra = ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength, localExtraLength);
-  localExtra = WithoutExtra(localExtra, EXTRA_ZIP64);
-  if (fromUtf8) localExtra = unicodePath + WithoutExtra(localExtra, EXTRA_UNICODE_PATH);
+  localExtra = unicodePath + WithoutExtra(WithoutExtra(localExtra, EXTRA_ZIP64), EXTRA_UNICODE_PATH);
   e.localExtra = CheckedExtra(localExtra, where);
   e.dataOffset = static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength + localExtraLength;
   if (e.dataOffset + r.compressedSize > centralStart) Fail(where + ": data runs into the central directory");

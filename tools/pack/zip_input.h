@@ -28,7 +28,7 @@ struct ZipInput {
 
 // Reads and checks the whole central directory; fails on anything the
 // stub cannot take: ZIP64, encryption, methods other than stored and
-// deflated, unsafe names, names outside code page 437.
+// deflated, unsafe names, names that are not UTF-8 where they say so.
 ZipInput ReadZip(const std::string& path);
 
 void WriteZipEntries(ZipInput& zip, std::vector<CentralRecord>& records);

@@ -16,18 +16,9 @@ bool HasFrame(DWORD style) { return (style & (WS_BORDER | WS_CAPTION | DS_MODALF
 
 LONG Pixels(int dialogUnits) { return static_cast<LONG>(dialogUnits) * PIXELS_PER_DIALOG_UNIT; }
 
-// Upper case in code page 1252, for matching mnemonics.
-unsigned char UpperAnsi(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-  switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-  }
-}
+// Upper case of ASCII letters, for matching mnemonics; a mnemonic is one
+// byte of the label, so only an ASCII character can be one.
+UINT UpperAscii(UINT c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
 
 // Makes the dialog and its controls, hidden from the DLGPROC until
 // WM_INITDIALOG. Returns 0 for a template we cannot build.
@@ -124,8 +115,8 @@ void PressEscape(Window* dialog) {
 
 // The control whose mnemonic is the character, searched from the one after
 // the focus round to it; TRUE when one acted.
-bool Mnemonic(Window* dialog, unsigned char character) {
-  unsigned char wanted = UpperAnsi(character);
+bool Mnemonic(Window* dialog, UINT character) {
+  UINT wanted = UpperAscii(character);
   std::vector<HWND> children = dialog->children;
   size_t n = children.size();
   size_t start = 0;
@@ -138,7 +129,7 @@ bool Mnemonic(Window* dialog, unsigned char character) {
     Window* c = FindWindow(h);
     if (c == nullptr || !IsVisibleWindow(c) || (c->style & WS_DISABLED) != 0) continue;
     char m = MnemonicOf(c);
-    if (m == 0 || UpperAnsi(static_cast<unsigned char>(m)) != wanted) continue;
+    if (m == 0 || UpperAscii(static_cast<unsigned char>(m)) != wanted) continue;
     if (c->kind == WindowKind::Static) {
       // A label hands the focus on to the control it names.
       HWND next = NextTabStop(dialog, h, false);
@@ -310,12 +301,12 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     }
     case WM_CHAR: {
       UINT code = desktop::DialogCode(msg->hwnd, msg);
-      unsigned char c = static_cast<unsigned char>(msg->wParam);
+      UINT c = static_cast<UINT>(msg->wParam);
       if ((code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) == 0 && c > ' ' && desktop::Mnemonic(d, c)) return TRUE;
       break;
     }
     case WM_SYSCHAR:
-      desktop::Mnemonic(d, static_cast<unsigned char>(msg->wParam));
+      desktop::Mnemonic(d, static_cast<UINT>(msg->wParam));
       return TRUE;
     default:
       break;

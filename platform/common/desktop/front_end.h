@@ -86,11 +86,13 @@ std::unique_ptr<FrontEnd> MakeTestFrontEnd();
 // Where keys go: the focused window, else the active dialog; 0 without one.
 HWND KeyTarget();
 // A key pressed and released: WM_KEYDOWN then WM_KEYUP, or with alt
-// WM_SYSKEYDOWN/WM_SYSKEYUP. character (ANSI, 0 = none) is the MSG.hostChar
-// that TranslateMessage turns into WM_CHAR/WM_SYSCHAR.
-void PostKeyPress(HWND target, UINT virtualKey, unsigned char character, bool alt);
+// WM_SYSKEYDOWN/WM_SYSKEYUP. character (a Unicode character, 0 = none) is the
+// MSG.hostChar that TranslateMessage turns into WM_CHAR/WM_SYSCHAR, whose
+// wParam is then that character, as in a window of the platform's Unicode
+// calls.
+void PostKeyPress(HWND target, UINT virtualKey, UINT character, bool alt);
 // The virtual key a typed character comes with.
-UINT VirtualKeyOfCharacter(unsigned char character);
+UINT VirtualKeyOfCharacter(UINT character);
 // The window under a point on the screen: a visible, enabled control of the
 // active dialog (statics let clicks through), else the dialog when the point
 // is in its client area. client gets the point in that window's client

@@ -23,7 +23,7 @@ HWND KeyTarget() {
   return ActiveDialog();
 }
 
-void PostKeyPress(HWND target, UINT virtualKey, unsigned char character, bool alt) {
+void PostKeyPress(HWND target, UINT virtualKey, UINT character, bool alt) {
   LPARAM altBit = alt ? KEY_ALT : 0;
   UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
   UINT up = alt ? WM_SYSKEYUP : WM_KEYUP;
@@ -32,7 +32,7 @@ void PostKeyPress(HWND target, UINT virtualKey, unsigned char character, bool al
                 KEY_REPEAT_ONCE | altBit | KEY_WAS_DOWN | KEY_RELEASED, 0, {0, 0}, 0});
 }
 
-UINT VirtualKeyOfCharacter(unsigned char c) {
+UINT VirtualKeyOfCharacter(UINT c) {
   if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
   switch (c) {

@@ -19,6 +19,7 @@
 #include "platform/common/desktop/transcript.h"
 #include "platform/posix/files.h"
 #include "platform/common/host.h"
+#include "platform/common/utf8.h"
 
 namespace desktop {
 
@@ -57,14 +58,6 @@ bool Number(const std::string& s, long max, long* value) {
   return true;
 }
 
-size_t Utf8Length(const std::string& s) {
-  size_t n = 0;
-  for (char c : s) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) n++;
-  }
-  return n;
-}
-
 struct NamedKey {
   const char* name;
   UINT virtualKey;
@@ -97,10 +90,10 @@ bool ParseKey(const std::string& name, ScriptLine* line) {
     }
     return false;
   }
-  if (Utf8Length(name) != 1) return false;
-  std::string ansi = host::AnsiFromUtf8(name);
-  if (ansi.size() != 1) return false;
-  line->character = static_cast<unsigned char>(ansi[0]);
+  size_t at = 0;
+  uint32_t c = utf8::NextCharacter(name, at);
+  if (at != name.size() || c == utf8::INVALID || c < 0x20 || c == 0x7F) return false;
+  line->character = c;
   line->virtualKey = VirtualKeyOfCharacter(line->character);
   return true;
 }
@@ -126,7 +119,8 @@ std::string ParseLine(const std::string& raw, ScriptLine* line) {
       // TEXT is the rest of the line after the number and one blank.
       size_t at = rest.find(idText) + idText.size();
       std::string typed = at < rest.size() ? rest.substr(at + 1) : "";
-      line->text = host::AnsiFromUtf8(typed);
+      if (!utf8::IsWellFormed(typed)) return "the text after 'type " + idText + "' is not UTF-8";
+      line->text = typed;
     }
     return "";
   }
@@ -207,7 +201,7 @@ class ScriptFrontEnd : public FrontEnd {
       bool fits = false;
       for (int b : box.buttons) fits = fits || b == line.button;
       if (!fits) {
-        Fail(line.number, std::string("the box ") + Quote(host::Utf8FromAnsi(box.text.c_str())) + " has no " +
+        Fail(line.number, std::string("the box ") + Quote(box.text) + " has no " +
                               ButtonName(line.button) + " button");
       }
       answer = line.button;
@@ -216,7 +210,7 @@ class ScriptFrontEnd : public FrontEnd {
     char style[16];
     std::snprintf(style, sizeof style, "0x%x", box.style);
     transcript.Line(std::string("box ") + (FindWindow(box.owner) != nullptr ? "dialog" : "none") + " " + style + " " +
-                    QuoteAnsi(box.title) + " " + QuoteAnsi(box.text) + " -> " + ButtonName(answer));
+                    Quote(box.title) + " " + Quote(box.text) + " -> " + ButtonName(answer));
     return answer;
   }
 
@@ -224,11 +218,11 @@ class ScriptFrontEnd : public FrontEnd {
     Window* d = FindWindow(dialog);
     if (d == nullptr) return;
     shown_.insert(dialog);
-    transcript.Line("dialog " + QuoteAnsi(d->text));
+    transcript.Line("dialog " + Quote(d->text));
     for (HWND h : d->children) {
       Window* c = FindWindow(h);
       if (c == nullptr) continue;
-      std::string line = "control " + std::to_string(static_cast<WORD>(c->id)) + " " + QuoteAnsi(c->text);
+      std::string line = "control " + std::to_string(static_cast<WORD>(c->id)) + " " + Quote(c->text);
       if (IsCheckBox(c) && c->check != 0) line += " checked";
       if (!IsVisibleWindow(c)) line += " hidden";
       if (c->style & WS_DISABLED) line += " disabled";
@@ -242,7 +236,7 @@ class ScriptFrontEnd : public FrontEnd {
     Window* w = FindWindow(window);
     if (w == nullptr || w->kind == WindowKind::Dialog || w->id != STATUS_CONTROL) return;
     if (shown_.count(w->parent) == 0 || w->text == previous) return;
-    transcript.Line("status " + QuoteAnsi(w->text));
+    transcript.Line("status " + Quote(w->text));
   }
 
   void CursorChanged(HCURSOR cursor) override {
@@ -256,7 +250,7 @@ class ScriptFrontEnd : public FrontEnd {
   }
 
   void ProgramStarted(const char* commandLine, UINT result) override {
-    transcript.Line("exec " + QuoteAnsi(commandLine != nullptr ? commandLine : "") + " -> " + std::to_string(result));
+    transcript.Line("exec " + Quote(commandLine != nullptr ? commandLine : "") + " -> " + std::to_string(result));
   }
 
   void Exit(int code) override { transcript.Line("exit " + std::to_string(code)); }
@@ -272,7 +266,6 @@ class ScriptFrontEnd : public FrontEnd {
   int escapesAfterEnd_ = 0;
   std::set<HWND> shown_;
 
-  static std::string QuoteAnsi(const std::string& ansi) { return Quote(host::Utf8FromAnsi(ansi.c_str())); }
 
   // Lines that change state rather than give input apply as soon as the
   // program looks for input.
@@ -315,9 +308,9 @@ class ScriptFrontEnd : public FrontEnd {
         SetFocus(control);
         SendMessage(control, EM_SETSEL, 0, -1);
         if (line.text.empty()) PostKeyPress(control, VK_DELETE, 0, false);
-        for (char ch : line.text) {
-          unsigned char u = static_cast<unsigned char>(ch);
-          PostKeyPress(control, VirtualKeyOfCharacter(u), u, false);
+        for (size_t at = 0; at < line.text.size();) {
+          uint32_t c = utf8::NextCharacter(line.text, at);
+          if (c != utf8::INVALID) PostKeyPress(control, VirtualKeyOfCharacter(c), c, false);
         }
         break;
       }

@@ -30,9 +30,9 @@ struct ScriptLine {
   int number;  // in the file, from 1
   ScriptAction action;
   int id = 0;  // Type, Click
-  std::string text;  // Type: ANSI
+  std::string text;  // Type: UTF-8
   UINT virtualKey = 0;  // Key
-  unsigned char character = 0;  // Key: the character it types, or 0
+  UINT character = 0;  // Key: the Unicode character it types, or 0
   bool alt = false;  // Key
   int button = 0;  // Answer: IDOK, IDCANCEL, ...
   long count = 0;  // Polls

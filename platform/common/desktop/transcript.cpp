@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/common/utf8.h"
+
 namespace desktop {
 
 Transcript::~Transcript() {
@@ -32,16 +34,25 @@ void Transcript::Line(const std::string& line) {
   std::fflush(file_);
 }
 
-std::string Quote(const std::string& utf8) {
+std::string Quote(const std::string& text) {
   std::string out = "\"";
-  for (char c : utf8) {
+  for (size_t at = 0; at < text.size();) {
+    size_t start = at;
+    char c = text[at];
     unsigned char u = static_cast<unsigned char>(c);
+    // A byte that is not part of a UTF-8 character is written as \xHH, so
+    // the transcript stays UTF-8.
+    if (u >= 0x80 && utf8::NextCharacter(text, at) != utf8::INVALID) {
+      out.append(text, start, at - start);
+      continue;
+    }
+    at = start + 1;
     if (c == '\n') {
       out += "\\n";
     } else if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (u < 0x20) {
+    } else if (u < 0x20 || u >= 0x80) {
       static const char HEX[] = "0123456789abcdef";
       out += "\\x";
       out += HEX[u >> 4];

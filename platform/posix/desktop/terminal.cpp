@@ -238,7 +238,7 @@ class TerminalFrontEnd : public FrontEnd {
     const Window* d = FindWindow(dialog);
     const Window* status = FindWindow(GetDlgItem(dialog, STATUS_CONTROL));
     if (d != nullptr && status != nullptr && !status->text.empty()) {
-      lastWords = host::Utf8FromAnsi(d->text.c_str()) + ": " + host::Utf8FromAnsi(status->text.c_str());
+      lastWords = d->text + ": " + status->text;
     }
   }
 

@@ -109,8 +109,9 @@ void Redraw();
 bool RedrawControl(HWND control);
 // Drawing for the message box (terminal_box.cpp).
 void Fill(const Cells& cells, Ink ink);
-// Text in ANSI (code page 1252) from column col of row, at most width
-// cells; underline is the index in text of a character to underline, or -1.
+// The UTF-8 text's bytes [start, start + length) from column col of row, in
+// at most width cells (a wide character takes two and is never cut);
+// underline is the byte index in text of a character to underline, or -1.
 void PutText(int row, int col, const std::string& text, size_t start, size_t length, int width, Ink ink,
              int underline = -1, bool bold = false);
 void DrawFrame(const Cells& window, const std::string& caption, bool busy);
@@ -144,9 +145,9 @@ struct Event {
   enum class Kind { None, Key, Mouse, Resize, Redraw };
   enum class Mouse { Press, Release, Click, Move };
   Kind kind = Kind::None;
-  // Key: the virtual key and the ANSI character it types (0: none).
+  // Key: the virtual key and the Unicode character it types (0: none).
   UINT virtualKey = 0;
-  unsigned char character = 0;
+  UINT character = 0;
   bool alt = false;
   bool shift = false;  // also for the mouse
   // Mouse

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/posix/desktop/terminal.h"
+#include "platform/common/utf8.h"
 
 namespace desktop::terminal {
 
@@ -56,8 +57,8 @@ void Layout(OpenBox& b) {
   int maxLines = std::max(1, rows - ROWS_BESIDES_TEXT);
   if (static_cast<int>(b.lines.size()) > maxLines) b.lines.resize(static_cast<size_t>(maxLines));
   int textWidth = 0;
-  for (auto [start, length] : b.lines) textWidth = std::max(textWidth, static_cast<int>(length));
-  int inner = std::max({textWidth + iconWidth, buttonsWidth, static_cast<int>(r.title.size()) + 2});
+  for (auto [start, length] : b.lines) textWidth = std::max(textWidth, utf8::TextCells(r.text, start, length));
+  int inner = std::max({textWidth + iconWidth, buttonsWidth, utf8::TextCells(r.title) + 2});
   int width = std::min(inner + SIDES, columns);
   int height = std::min(static_cast<int>(b.lines.size()) + ROWS_BESIDES_TEXT, rows);
   // Centred over the owner when it is on the screen.
@@ -105,8 +106,8 @@ int ButtonAt(const OpenBox& b, int col, int row) {
   return -1;
 }
 
-int WithFirstLetter(const OpenBox& b, unsigned char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+int WithFirstLetter(const OpenBox& b, UINT c) {
+  if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';
   for (int id : b.request->buttons) {
     if (static_cast<unsigned char>(ButtonName(id)[0]) == c) return id;
   }

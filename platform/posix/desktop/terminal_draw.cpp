@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "platform/common/codepages.h"
 #include "platform/posix/desktop/terminal.h"
+#include "platform/common/utf8.h"
 
 namespace desktop::terminal {
 
@@ -38,9 +38,6 @@ constexpr wchar_t LEFT_HALF = 0x258C;
 attr_t inkAttributes[INK_COUNT];
 bool colours = false;
 bool unicode = false;
-// The character each code page 1252 byte shows as; '?' where the locale
-// cannot show it in one cell.
-wchar_t glyphs[256];
 // Drawing is limited to this rectangle (a dialog draws inside its window).
 Cells clip;
 int gaugePermille = -1;
@@ -110,6 +107,15 @@ void PutLine(int row, int col, Line line, Ink ink) {
   mvaddch(row, col, ACS_LINES[static_cast<int>(line)] | Attr(ink));
 }
 
+// What a character shows as: itself, or "?" for a control character, a byte
+// that is not UTF-8, or a character the locale cannot show in the cells the
+// layout gave it.
+wchar_t Glyph(uint32_t c) {
+  if (c == utf8::INVALID || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return L'?';
+  auto wide = static_cast<wchar_t>(c);
+  return wcwidth(wide) == utf8::Cells(c) ? wide : L'?';
+}
+
 void PutAscii(int row, int col, const char* text, Ink ink) {
   for (int i = 0; text[i] != '\0'; i++) Put(row, col + i, static_cast<unsigned char>(text[i]), ink);
 }
@@ -125,7 +131,7 @@ void DrawStatic(const Window* c) {
   DWORD align = c->style & 0x0F;
   for (size_t i = 0; i < lines.size() && static_cast<int>(i) < cells.Height(); i++) {
     auto [start, length] = lines[i];
-    int spare = std::max(0, cells.Width() - static_cast<int>(length));
+    int spare = std::max(0, cells.Width() - utf8::TextCells(text, start, length));
     int col = cells.left + (align == SS_CENTER ? spare / 2 : align == SS_RIGHT ? spare : 0);
     PutText(cells.top + static_cast<int>(i), col, text, start, length, cells.Width(), ink, mnemonic);
   }
@@ -140,14 +146,17 @@ void DrawEdit(const Window* e) {
   for (int col = cells.left; col < cells.right; col++) Put(row, col, L' ', field);
   size_t selectionStart = std::min(e->anchor, e->caret);
   size_t selectionEnd = std::max(e->anchor, e->caret);
-  size_t columns = std::min(EditVisibleColumns(e), static_cast<size_t>(cells.Width()));
-  for (size_t i = 0; i < columns; i++) {
-    size_t index = e->firstVisible + i;
-    if (index >= e->text.size()) break;
+  int columns = std::min(static_cast<int>(EditVisibleColumns(e)), cells.Width());
+  for (size_t index = e->firstVisible, col = 0; index < e->text.size();) {
+    size_t start = index;
+    uint32_t c = utf8::NextCharacter(e->text, index);
+    int width = utf8::Cells(c);
+    if (static_cast<int>(col) + width > columns) break;
     // The platform hides the selection of a field without the focus.
-    bool selected = focused && !disabled && index >= selectionStart && index < selectionEnd;
-    Put(row, cells.left + static_cast<int>(i), glyphs[static_cast<unsigned char>(e->text[index])],
-        selected ? Ink::Selected : field);
+    bool selected = focused && !disabled && start >= selectionStart && start < selectionEnd;
+    Put(row, cells.left + static_cast<int>(col), Glyph(c), selected ? Ink::Selected : field);
+    if (width == 2 && Glyph(c) == L'?') Put(row, cells.left + static_cast<int>(col) + 1, L'?', selected ? Ink::Selected : field);
+    col += static_cast<size_t>(width);
   }
   if (ThreeDLook()) {
     // Sunken: dark at the left, light at the right.
@@ -249,7 +258,7 @@ void PlaceCursor() {
   if (!Busy() && !BoxOpen() && e != nullptr && e->kind == WindowKind::Edit && (e->style & WS_DISABLED) == 0 &&
       e->parent == ActiveDialog() && IsShown(e->parent)) {
     Cells cells = WindowCells(e);
-    int col = cells.left + static_cast<int>(e->caret - std::min(e->caret, e->firstVisible));
+    int col = cells.left + utf8::TextCells(e->text, e->firstVisible, e->caret - std::min(e->caret, e->firstVisible));
     if (cells.top >= 0 && cells.top < LINES && col >= 0 && col < COLS) {
       move(cells.top, col);
       curs_set(1);
@@ -286,11 +295,6 @@ void StartInks() {
     inkAttributes[index] = COLOR_PAIR(index + 1) | extra;
   }
   unicode = wcwidth(LOWER_HALF) == 1 && wcwidth(UPPER_HALF) == 1;
-  for (int b = 0; b < 256; b++) {
-    uint32_t u = host::UnicodeFromAnsi(static_cast<unsigned char>(b));
-    bool shown = u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && wcwidth(static_cast<wchar_t>(u)) == 1;
-    glyphs[b] = shown ? static_cast<wchar_t>(u) : L'?';
-  }
   clip = {0, 0, COLS, LINES};
 }
 
@@ -321,12 +325,20 @@ void Fill(const Cells& cells, Ink ink) {
 void PutText(int row, int col, const std::string& text, size_t start, size_t length, int width, Ink ink,
              int underline, bool bold) {
   if (start >= text.size()) return;
-  int n = static_cast<int>(std::min({length, text.size() - start, static_cast<size_t>(std::max(width, 0))}));
-  for (int i = 0; i < n; i++) {
-    size_t index = start + static_cast<size_t>(i);
-    attr_t extra = static_cast<int>(index) == underline ? A_UNDERLINE : A_NORMAL;
+  size_t end = std::min(text.size(), start + std::min(length, text.size()));
+  int used = 0;
+  for (size_t index = start; index < end;) {
+    size_t at = index;
+    uint32_t c = utf8::NextCharacter(text, index);
+    int cells = utf8::Cells(c);
+    if (used + cells > width) break;
+    attr_t extra = static_cast<int>(at) == underline ? A_UNDERLINE : A_NORMAL;
     if (bold) extra |= A_BOLD;
-    Put(row, col + i, glyphs[static_cast<unsigned char>(text[index])], ink, extra);
+    wchar_t glyph = Glyph(c);
+    Put(row, col + used, glyph, ink, extra);
+    // A wide character the locale cannot show still fills its two cells.
+    if (cells == 2 && glyph == L'?') Put(row, col + used + 1, L'?', ink, extra);
+    used += cells;
   }
 }
 
@@ -344,10 +356,10 @@ void DrawFrame(const Cells& w, const std::string& caption, bool busy) {
   PutLine(w.bottom - 1, w.right - 1, Line::LowerRight, dark);
   // The caption is centred in what the busy mark leaves of the bar.
   int room = w.Width() - 2 - (busy ? BUSY_MARK_WIDTH + 1 : 0);
-  int length = std::min(static_cast<int>(caption.size()), std::max(room, 0));
+  int length = std::min(utf8::TextCells(caption), std::max(room, 0));
   int col = w.left + 1 + std::max(0, (w.Width() - 2 - length) / 2);
   if (busy) col = std::min(col, w.right - 2 - BUSY_MARK_WIDTH - length);
-  PutText(w.top, std::max(col, w.left + 1), caption, 0, static_cast<size_t>(length), length, Ink::Caption);
+  PutText(w.top, std::max(col, w.left + 1), caption, 0, caption.size(), length, Ink::Caption);
   if (busy) PutAscii(w.top, w.right - 1 - BUSY_MARK_WIDTH, BUSY_MARK, Ink::CaptionMark);
 }
 
@@ -369,7 +381,7 @@ void DrawShadow(const Cells& w) {
 void DrawPushButton(const Cells& cells, const std::string& label, int mnemonic, ButtonLook look) {
   int row = cells.top;
   int width = cells.Width();
-  int length = static_cast<int>(label.size());
+  int length = utf8::TextCells(label);
   if (!ThreeDLook()) {
     Ink ink = look.disabled ? Ink::Disabled : look.focused || look.pressed ? Ink::Focus : Ink::Face;
     for (int col = cells.left; col < cells.right; col++) Put(row, col, L' ', ink);
@@ -381,8 +393,7 @@ void DrawPushButton(const Cells& cells, const std::string& label, int mnemonic, 
       Put(row, cells.left + 1, L'>', ink, A_BOLD);
       Put(row, cells.right - 2, L'<', ink, A_BOLD);
     }
-    PutText(row, cells.left + 1 + (inner - shown) / 2, label, 0, static_cast<size_t>(shown), shown, ink, mnemonic,
-            look.isDefault);
+    PutText(row, cells.left + 1 + (inner - shown) / 2, label, 0, label.size(), shown, ink, mnemonic, look.isDefault);
     return;
   }
   // Raised: a face one cell narrower than the button and a shadow edge at
@@ -396,8 +407,7 @@ void DrawPushButton(const Cells& cells, const std::string& label, int mnemonic, 
     Put(row, faceLeft, L'>', ink, A_BOLD);
     Put(row, faceLeft + faceWidth - 1, L'<', ink, A_BOLD);
   }
-  PutText(row, faceLeft + (faceWidth - shown) / 2, label, 0, static_cast<size_t>(shown), shown, ink, mnemonic,
-          look.isDefault);
+  PutText(row, faceLeft + (faceWidth - shown) / 2, label, 0, label.size(), shown, ink, mnemonic, look.isDefault);
   if (look.pressed) return;
   if (unicode) {
     Put(row, cells.left + faceWidth, LOWER_HALF, Ink::EdgeDark);

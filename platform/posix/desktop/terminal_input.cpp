@@ -2,8 +2,8 @@
 // handed to the desktop as the messages a keyboard and mouse produce.
 //
 // A terminal sends characters, not key presses. A typed character becomes
-// its key's press (WM_KEYDOWN, whose WM_CHAR is the character in code page
-// 1252); Esc followed at once by a character is that character with Alt
+// its key's press (WM_KEYDOWN, whose WM_CHAR is the Unicode character: any
+// character the terminal sends can be typed); Esc followed at once by a character is that character with Alt
 // (terminals send Alt+F as ESC f). The terminal reports no Shift on its own:
 // Shift+Tab and the shifted editing keys arrive as codes of their own, and
 // for them Shift is held down in the desktop's key state until the program
@@ -12,7 +12,6 @@
 // platform.
 #include <curses.h>
 
-#include "platform/common/codepages.h"
 #include "platform/posix/desktop/terminal.h"
 
 namespace desktop::terminal {
@@ -39,7 +38,7 @@ bool shiftHeld = false;
 // The window that got the last press of the left button.
 HWND captured = nullptr;
 
-Event Key(UINT virtualKey, unsigned char character = 0, bool shift = false) {
+Event Key(UINT virtualKey, UINT character = 0, bool shift = false) {
   Event e;
   e.kind = Event::Kind::Key;
   e.virtualKey = virtualKey;
@@ -97,10 +96,12 @@ Event FromKeyCode(wint_t code) {
   }
 }
 
-// A typed character in code page 1252, or 0 for one the code page lacks.
-unsigned char AnsiOf(wint_t c) {
-  unsigned char ansi = host::AnsiFromUnicode(static_cast<uint32_t>(c), 0);
-  return ansi >= 0x20 && ansi != DELETE_CHARACTER ? ansi : 0;
+// A typed character, or 0 for a control character (C0, DEL or C1), which
+// types nothing.
+UINT TypedCharacter(wint_t c) {
+  auto u = static_cast<UINT>(c);
+  bool control = u < 0x20 || u == DELETE_CHARACTER || (u >= 0x80 && u < 0xA0) || u > 0x10FFFF;
+  return control ? 0 : u;
 }
 
 // A key the terminal description does not know arrives as its escape
@@ -135,9 +136,9 @@ Event FromCharacter(wint_t c) {
       timeout(0);
       int result = get_wch(&next);
       if (result == OK && (next == '[' || next == 'O') && SkipSequence(next)) return Event{};
-      if (result == OK && next != ESCAPE && AnsiOf(next) != 0) {
-        unsigned char ansi = AnsiOf(next);
-        Event e = Key(VirtualKeyOfCharacter(ansi), ansi);
+      if (result == OK && next != ESCAPE && TypedCharacter(next) != 0) {
+        UINT typed = TypedCharacter(next);
+        Event e = Key(VirtualKeyOfCharacter(typed), typed);
         e.alt = true;
         return e;
       }
@@ -145,9 +146,9 @@ Event FromCharacter(wint_t c) {
       return Key(VK_ESCAPE, 0x1B);
     }
     default: {
-      unsigned char ansi = AnsiOf(c);
-      if (ansi == 0) return Event{};
-      return Key(VirtualKeyOfCharacter(ansi), ansi);
+      UINT typed = TypedCharacter(c);
+      if (typed == 0) return Event{};
+      return Key(VirtualKeyOfCharacter(typed), typed);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "platform/posix/desktop/terminal.h"
+#include "platform/common/utf8.h"
 
 namespace desktop::terminal {
 
@@ -146,12 +147,13 @@ POINT ClientPointOf(const Window* window, int col, int row) {
 
 std::vector<std::pair<size_t, size_t>> WrapText(const std::string& text, int width) {
   std::vector<std::pair<size_t, size_t>> lines;
-  size_t w = static_cast<size_t>(std::max(width, 1));
+  int w = std::max(width, 1);
   size_t at = 0;
   for (;;) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    // One paragraph: greedy, breaking at the last blank that fits.
+    // One paragraph: greedy, breaking at the last blank that fits; widths
+    // in cells, a wide character taking two.
     size_t start = at;
     for (bool first = true; first || start < end; first = false) {
       if (!first) {
@@ -159,10 +161,18 @@ std::vector<std::pair<size_t, size_t>> WrapText(const std::string& text, int wid
         while (start < end && text[start] == ' ') start++;
         if (start == end) break;
       }
-      size_t length = end - start;
-      if (length > w) {
-        size_t blank = text.rfind(' ', start + w);
-        length = blank != std::string::npos && blank > start ? blank - start : w;
+      std::string paragraph = text.substr(0, end);
+      size_t length = utf8::BytesInCells(paragraph, start, w);
+      if (start + length < end) {
+        // A blank just past the line's end breaks there too.
+        size_t blank = text.rfind(' ', start + length);
+        if (blank != std::string::npos && blank > start) length = blank - start;
+        // A character wider than the whole line still takes one line.
+        if (length == 0) {
+          size_t next = start;
+          utf8::NextCharacter(text, next);
+          length = next - start;
+        }
       }
       // A line ends without its trailing blanks.
       size_t shown = length;

@@ -1,0 +1,34 @@
+// UTF-8, the program's character set on this host: characters of a byte
+// string, and how many terminal cells each takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace utf8 {
+
+// What NextCharacter gives for a byte that does not begin a well-formed
+// sequence.
+constexpr uint32_t INVALID = 0xFFFFFFFF;
+
+// The character at text[at], advancing `at` past it; INVALID for a byte that
+// does not begin a well-formed sequence (no overlong forms, no surrogates,
+// nothing above U+10FFFF), and `at` then moves one byte.
+uint32_t NextCharacter(const std::string& text, size_t& at);
+// Where the character before `at` starts (0 at the start).
+size_t PreviousStart(const std::string& text, size_t at);
+void Append(std::string& out, uint32_t c);
+bool IsWellFormed(const std::string& text);
+
+// Cells a character takes on a terminal: 2 for the wide East Asian ones and
+// emoji, 1 otherwise. Kept here rather than asked of the locale, so the
+// dialog's layout is the same whatever locale the package runs under.
+int Cells(uint32_t c);
+// Cells of text[start, start + length).
+int TextCells(const std::string& text, size_t start = 0, size_t length = std::string::npos);
+// The bytes from `start` that fit in `cells` cells, never splitting a
+// character.
+size_t BytesInCells(const std::string& text, size_t start, int cells);
+
+}  // namespace utf8
