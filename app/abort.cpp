@@ -29,6 +29,8 @@ void ReportReadError() {
 uint16_t UnzipAll() {
   uint16_t code = 0;
   SetCursor(state.waitCursor);
+  // Folders may have come and gone since an earlier run.
+  state.knownFolder[0] = '\0';
   try {
     uint32_t start = configBlock.archiveOffset;
     if (static_cast<uint32_t>(_llseek(state.packageFile, static_cast<LONG>(start), 0)) != start) {

@@ -17,6 +17,15 @@
 constexpr uint16_t ABORT_CANCELLED = 1;  // Cancel in the in-use or overwrite prompt
 constexpr uint16_t ABORT_FAILED = 2;  // every fatal error, and a confirmed abort
 
+// The status the task ends with (WinMain's result). A failure is never
+// reported as success: 0 only when the dialog ended after a run that
+// unzipped every entry, or without a run. (255 is the platform's, for a task
+// that could not start.)
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;  // a fatal error box, at start-up or in a run
+constexpr int EXIT_ABORTED = 2;  // the user stopped the run
+constexpr int EXIT_SKIPPED = 3;  // a completed run that skipped entries
+
 // The title of every message box, and the fatal texts that exist before the
 // message block has been loaded.
 extern const char TITLE[];

@@ -62,7 +62,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   try {
     InitExtractor();
   } catch (const AbortSignal&) {
-    return 0;
+    return EXIT_FAILED;
   }
 
   if (LOWORD(version) == WINDOWS_95_VERSION) state.ctl3dDisabled = 1;
@@ -81,7 +81,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ReleaseExtractor();
   FreeGlobalBlock(state.formatBuffer);
   state.formatBuffer = nullptr;
-  return 0;
+  return state.exitStatus;
 }
 
 BOOL InitExtractor() {

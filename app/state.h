@@ -47,7 +47,7 @@ struct LocalHeader {
   uint16_t modDate;  // DOS date
   uint32_t crc32;
   uint32_t compressedSize;  // counts down while the data is read
-  uint32_t uncompressedSize;  // not examined
+  uint32_t uncompressedSize;  // only tells the host how much room the file needs
   uint16_t nameLength;
   uint16_t extraLength;
 };
@@ -75,6 +75,12 @@ struct ExtractorState {
   char* formatBuffer;  // 500 bytes for formatted fatal texts
   char entryPath[ENTRY_PATH_SIZE];  // entry name as read (OEM), then its target path
   char entryPathAnsi[ENTRY_PATH_ANSI_SIZE];  // ANSI copy of the target path
+  // The deepest folder this run has found or made on the way to a target
+  // (OEM, backslashes), or empty: its levels need no second look while the
+  // next entries go into it. usedKnownFolder: the current entry's folders
+  // were partly taken from it.
+  char knownFolder[ENTRY_PATH_SIZE];
+  uint16_t usedKnownFolder;
 
   // Transfer buffers: the byte source and the output sink
   uint8_t* inputBuffer;  // compressed data, at most 2048 bytes at a time
@@ -102,6 +108,9 @@ struct ExtractorState {
 
   // Run control and user interface
   uint16_t extractedCount;  // entries extracted in the current run
+  uint16_t skippedCount;  // entries of the current run turned away after a notice
+  uint16_t abortChosen;  // the user answered Yes to the abort question
+  uint16_t exitStatus;  // EXIT_DONE ... (app/abort.h): what the task ends with
   uint16_t overwriteAll;  // replace existing files without asking
   HWND dialogWindow;  // 0 until the main dialog exists
   HCURSOR waitCursor;

@@ -17,10 +17,12 @@
 // against the script front-end on the small files (in tmux), and start-up.
 //
 //   build/bench/bench_extract_corpora [--rounds N] [--big MB] [--text MB]
-//       [--stub PATH] [--no-disk] [--no-syscalls] [--no-callgrind] [--no-terminal]
+//       [--stub PATH] [--only NAME,...] [--no-disk] [--no-syscalls] [--no-callgrind]
+//       [--no-terminal]
 //
 // --stub packs with another stub (an older build, to compare before and
-// after); the default is korvex-pack's own.
+// after); the default is korvex-pack's own. --only builds and times only the
+// corpora named (the sections after the table need "small" and "text").
 //
 // A benchmark: it prints figures and never fails on them (only on a
 // program that fails or output that differs).
@@ -323,6 +325,7 @@ int main(int argc, char** argv) {
   uint64_t textMb = 100;
   bool disk = true, syscalls = true, callgrind = true, terminal = true;
   std::vector<std::string> stubOption;
+  std::string only;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc) {
@@ -333,6 +336,8 @@ int main(int argc, char** argv) {
       textMb = std::strtoull(argv[++i], nullptr, 10);
     } else if (a == "--stub" && i + 1 < argc) {
       stubOption = {"--stub", fs::absolute(argv[++i]).string()};
+    } else if (a == "--only" && i + 1 < argc) {
+      only = "," + std::string(argv[++i]) + ",";
     } else if (a == "--no-disk") {
       disk = false;
     } else if (a == "--no-syscalls") {
@@ -342,7 +347,7 @@ int main(int argc, char** argv) {
     } else if (a == "--no-terminal") {
       terminal = false;
     } else {
-      Fail("usage: bench_extract_corpora [--rounds N] [--big MB] [--text MB] [--stub PATH] [--no-disk] [--no-syscalls] "
+      Fail("usage: bench_extract_corpora [--rounds N] [--big MB] [--text MB] [--stub PATH] [--only NAME,...] [--no-disk] [--no-syscalls] "
            "[--no-callgrind] [--no-terminal]");
     }
   }
@@ -364,9 +369,12 @@ int main(int argc, char** argv) {
     fs::create_directories(corpora.back().folder);
     return corpora.back();
   };
-  CopyTree(add("text", "-9"), {"/usr/share", "/usr/include"}, 8000, textMb << 20, 4 << 20, IsText);
-  CopyTree(add("libs", "-9"), {"/usr/lib/x86_64-linux-gnu", "/usr/lib"}, 150, 100 << 20, 16 << 20, IsLibrary);
-  {
+  auto wanted = [&](const std::string& name) { return only.empty() || only.find("," + name + ",") != std::string::npos; };
+  if (wanted("text")) CopyTree(add("text", "-9"), {"/usr/share", "/usr/include"}, 8000, textMb << 20, 4 << 20, IsText);
+  if (wanted("libs")) {
+    CopyTree(add("libs", "-9"), {"/usr/lib/x86_64-linux-gnu", "/usr/lib"}, 150, 100 << 20, 16 << 20, IsLibrary);
+  }
+  if (wanted("stored")) {
     Corpus& c = add("stored", "-0");
     std::mt19937 rng(7);
     for (int i = 0; i < 50; i++) {
@@ -377,7 +385,7 @@ int main(int argc, char** argv) {
       c.bytes += data.size();
     }
   }
-  {
+  if (wanted("small")) {
     Corpus& c = add("small", "-9");
     std::mt19937 rng(5);
     for (int i = 0; i < 5000; i++) {
@@ -389,7 +397,7 @@ int main(int argc, char** argv) {
       c.bytes += data.size();
     }
   }
-  {
+  if (wanted("big")) {
     Corpus& c = add("big", "-9");
     // Written in pieces so the benchmark's own memory stays small.
     fs::create_directories(c.folder);
@@ -471,12 +479,21 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   fs::remove_all(diskWork);
 
-  const Corpus& small = corpora[3];
-  const Corpus& text = corpora[0];
+  const Corpus* smallOne = nullptr;
+  std::vector<const Corpus*> manyFiles;
+  for (const Corpus& c : corpora) {
+    if (c.name == "small") smallOne = &c;
+    if (c.name == "small" || c.name == "text") manyFiles.push_back(&c);
+  }
+  if (smallOne == nullptr) {
+    fs::remove_all(work);
+    return 0;
+  }
+  const Corpus& small = *smallOne;
   // ---- System calls per file
   if (syscalls) {
     std::printf("\nsystem calls per file (strace -c -f), extraction into tmpfs\n");
-    for (const Corpus* c : {&small, &text}) {
+    for (const Corpus* c : manyFiles) {
       std::printf("  %-6s", c->name.c_str());
       std::vector<std::pair<long, std::string>> stubTop;
       for (const Tool& t : tools) {
@@ -531,12 +548,18 @@ int main(int argc, char** argv) {
   }
 
   // ---- The terminal front-end in tmux against the script front-end, on
-  // the small files: from Enter on Unzip to the box that reports the count.
+  // the small files: from Enter on Unzip until the package's last file is
+  // there whole (watched with stat, which costs the machine far less than
+  // asking tmux for its screen would), against the script front-end's whole
+  // run.
   if (terminal && std::system("tmux -V > /dev/null 2>&1") == 0) {
     std::string socket = (work / "tmux.sock").string();
     std::string tmux = "tmux -S " + Quote(socket) + " -f /dev/null ";
     std::vector<double> term, script;
-    for (int r = 0; r < rounds; r++) {
+    std::string last = Capture("unzip -Z1 " + Quote(small.package.string()) + " 2>/dev/null | tail -n 1");
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    uintmax_t lastSize = last.empty() ? 0 : fs::file_size(small.folder / last);
+    for (int r = 0; r < rounds && !last.empty(); r++) {
       fs::path out = work / "out" / "terminal";
       fs::remove_all(out);
       std::vector<std::string> args = StubArgv(small, out);
@@ -557,8 +580,14 @@ int main(int argc, char** argv) {
       waitFor(out.filename().string());
       auto start = std::chrono::steady_clock::now();
       std::system((tmux + "send-keys Enter").c_str());
-      waitFor("unzipped successfully");
+      for (;;) {
+        std::error_code ec;
+        if (fs::file_size(out / last, ec) == lastSize && !ec) break;
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) Fail("the terminal run never ended");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       term.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      waitFor("unzipped successfully");
       std::system((tmux + "kill-server").c_str());
       fs::remove_all(out);
     }

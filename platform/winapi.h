@@ -159,6 +159,12 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count);
 // Returns the new position, or HFILE_ERROR.
 LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);
+// Not a Windows call: how many bytes the program means to write to a file it
+// has just made with _lcreat. A host that reserves disk space ahead of
+// buffered data reserves what the file will need instead of guessing; every
+// _lwrite is still checked as it comes, whatever was said here. Hosts that
+// reserve nothing ignore it.
+void ExpectFileSize(HFILE file, DWORD size);
 
 // ---------------------------------------------------------------------------
 // DOS services (paths in the OEM character set)
@@ -182,7 +188,7 @@ struct DOSFINDDATA {
 
 // Function 4Eh: 0 when a file or folder matching path and mask exists
 // (hidden, system and directory bits all within the mask), else the DOS
-// error code.
+// error code. result may be 0 when only the answer counts.
 int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result);
 // Function 39h: 0 on success, else the DOS error code.
 int DosMakeDir(LPCSTR path);

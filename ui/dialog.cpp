@@ -117,21 +117,28 @@ void Unzip(HWND window) {
   } else {
     SetDlgItemText(window, ID_STATUS, "");
     state.extractedCount = 0;
+    state.skippedCount = 0;
+    state.abortChosen = 0;
     uint16_t code = UnzipAll();
     SetDlgItemText(window, ID_STATUS, "");
     if (code != 0) {
+      bool stopped = code == ABORT_CANCELLED || state.abortChosen;
+      state.exitStatus = stopped ? EXIT_ABORTED : EXIT_FAILED;
       SetDlgItemText(window, ID_STATUS, MessageText(MSG_UNZIP_ABORTED));
       EndDialog(window, 1);
     } else {
+      state.exitStatus = state.skippedCount != 0 ? EXIT_SKIPPED : EXIT_DONE;
       char text[TEXT_SIZE];
       wnsprintf(text, TEXT_SIZE, MessageText(MSG_FILES_UNZIPPED), state.extractedCount);
       SetDlgItemText(window, ID_STATUS, text);
       MessageBox(state.dialogWindow, text, TITLE, MB_OK);
       if (SendDlgItemMessage(window, ID_RUN_AFTER, BM_GETCHECK, 0, 0)) {
         if (ChangeToFolder(state.unzipFolder) == 0) {
-          if (state.afterCommand[0]) RunCommand(state.afterCommand);
+          // A command that could not start is a failure of the package.
+          if (state.afterCommand[0] && !RunCommand(state.afterCommand)) state.exitStatus = EXIT_FAILED;
           EndDialog(window, 1);
         } else {
+          state.exitStatus = EXIT_FAILED;
           MessageBox(state.dialogWindow, MessageText(MSG_CHDIR_ERROR), TITLE, MB_OK);
         }
       }

@@ -47,7 +47,10 @@ void AfterWrite(UINT written) {
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
     ReportFatal(state.formatBuffer);
   }
-  if (PollForAbort()) Abort(ABORT_FAILED);
+  if (PollForAbort()) {
+    state.abortChosen = 1;
+    Abort(ABORT_FAILED);
+  }
 }
 
 void OutputOverflow() {

@@ -83,11 +83,19 @@ void ExtractEntry() {
 void CreateOutputFile() {
   OemToAnsi(state.entryPath, state.entryPathAnsi);
   HFILE file = _lcreat(state.entryPathAnsi, 0);
+  if (file == HFILE_ERROR && state.usedKnownFolder) {
+    // A folder taken as there may have gone: every level is looked at again.
+    state.knownFolder[0] = '\0';
+    CreateFolders();
+    file = _lcreat(state.entryPathAnsi, 0);
+  }
   if (file == HFILE_ERROR) {
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_CREATE), state.entryPathAnsi);
     ReportFatal(state.formatBuffer);
   }
   state.outputFile = file;
+  // The host reserves the disk space the entry needs, no more.
+  ExpectFileSize(file, state.entry.uncompressedSize);
 }
 
 void SetOutputFileTime() {

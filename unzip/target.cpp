@@ -62,6 +62,7 @@ int RefuseEntry(int message) {
   OemToAnsi(state.entryPath, name);
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(message), name);
   if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) != IDOK) Abort(ABORT_CANCELLED);
+  state.skippedCount++;
   return 0;
 }
 
@@ -101,7 +102,10 @@ int CheckInUse(const char* path) {
   if (lstrcmpi(path, moduleName) != 0) return 0;
   // The path is shown as the walk holds it, in the OEM character set.
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_IN_USE), path);
-  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) == IDOK) return 1;
+  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) == IDOK) {
+    state.skippedCount++;
+    return 1;
+  }
   Abort(ABORT_CANCELLED);
 }
 
@@ -122,8 +126,18 @@ int AvoidLinks() {
   }
 }
 
-int CreateFolders() {
-  char work[ENTRY_PATH_SIZE];
+namespace {
+
+// Whether the folder `level` is knownFolder or one of the levels above it.
+bool IsKnownLevel(const char* level, size_t length) {
+  return std::strncmp(state.knownFolder, level, length) == 0 &&
+         (state.knownFolder[length] == '\0' || IsSeparator(state.knownFolder[length]));
+}
+
+// Makes the levels of the target's folder that are missing. With `known`,
+// levels of knownFolder are taken as there; false (the failed level in
+// `work`) when one cannot be made.
+bool MakeLevels(char* work, bool known) {
   std::strcpy(work, state.entryPath);
   // The root itself is never tested or made.
   char* scan = IsSeparator(work[0]) ? work + 1 : work;
@@ -132,24 +146,56 @@ int CreateFolders() {
   while (scan < end) {
     char* separator = scan + std::strcspn(scan, "\\/");
     *separator = '\0';
-    DOSFINDDATA found;
-    bool bareDrive = std::strlen(work) == 2 && work[1] == ':';
-    if (DosFindFirst(work, DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY, &found) != 0 && !bareDrive &&
-        DosMakeDir(work) != 0) {
-      OemToAnsi(work, work);
-      wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_MAKE_FOLDER), work);
-      ReportFatal(state.formatBuffer);
+    size_t length = static_cast<size_t>(separator - work);
+    bool bareDrive = length == 2 && work[1] == ':';
+    if (known && IsKnownLevel(work, length)) {
+      state.usedKnownFolder = 1;
+    } else {
+      // Past the known levels nothing more is taken from them.
+      known = false;
+      if (DosFindFirst(work, DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY, nullptr) != 0 && !bareDrive &&
+          DosMakeDir(work) != 0) {
+        return false;
+      }
     }
     *separator = '\\';
     scan = separator + 1;
+  }
+  if (end > work + 1) {
+    std::memcpy(state.knownFolder, work, static_cast<size_t>(end - 1 - work));
+    state.knownFolder[end - 1 - work] = '\0';
+  }
+  return true;
+}
+
+}  // namespace
+
+// What knownFolder saves is never allowed to change an outcome: a level
+// that cannot be made, or (ExtractEntry) a file that cannot be created,
+// sends the entry through every level again, each tested as if nothing were
+// known, and that decides.
+int CreateFolders() {
+  char work[ENTRY_PATH_SIZE];
+  state.usedKnownFolder = 0;
+  bool made = MakeLevels(work, state.knownFolder[0] != '\0');
+  if (!made && state.usedKnownFolder) {
+    state.knownFolder[0] = '\0';
+    state.usedKnownFolder = 0;
+    made = MakeLevels(work, false);
+  }
+  if (!made) {
+    state.knownFolder[0] = '\0';
+    OemToAnsi(work, work);
+    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_MAKE_FOLDER), work);
+    ReportFatal(state.formatBuffer);
   }
   return 1;
 }
 
 int ConfirmOverwrite() {
   if (state.overwriteAll) return 1;
-  DOSFINDDATA found;
-  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN, &found) != 0) return 1;
+  // Only whether it is there counts: the transfer area is not asked for.
+  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN, nullptr) != 0) return 1;
   OemToAnsi(state.entryPath, state.entryPathAnsi);
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_OVERWRITE), state.entryPathAnsi);
   switch (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_YESNOCANCEL)) {

@@ -45,8 +45,9 @@ int NotFoundCode(const std::string& native, int error) {
 
 // The attributes DOS would give the file: hidden for a name starting with
 // ".", system for whatever is neither a file nor a folder (device, pipe,
-// socket), read-only for what we may not write.
-BYTE Attributes(const std::string& native, const struct stat& st) {
+// socket), read-only for what we may not write. Whether we may write costs a
+// system call, made only when the caller asked for the attributes.
+BYTE Attributes(const std::string& native, const struct stat& st, bool readOnly) {
   BYTE attributes = 0;
   std::string name = NamePart(native);
   if (S_ISDIR(st.st_mode)) {
@@ -55,7 +56,7 @@ BYTE Attributes(const std::string& native, const struct stat& st) {
     attributes |= DOS_ATTR_SYSTEM;
   }
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= DOS_ATTR_HIDDEN;
-  if (access(native.c_str(), W_OK) != 0) attributes |= DOS_ATTR_READONLY;
+  if (readOnly && access(native.c_str(), W_OK) != 0) attributes |= DOS_ATTR_READONLY;
   return attributes;
 }
 
@@ -79,7 +80,7 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
   std::string native = host::NativePath(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) return NotFoundCode(native, errno);
-  BYTE found = Attributes(native, st);
+  BYTE found = Attributes(native, st, result != nullptr);
   const BYTE special = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
   if ((found & special & ~attributes) != 0) return DOS_FILE_NOT_FOUND;
   if (result) {

@@ -17,11 +17,16 @@
 // - A file made with _lcreat writes behind. A full disk must still be
 //   reported by the very _lwrite whose data does not fit, never discovered
 //   later at close, so data enters the buffer only once disk space for it is
-//   reserved (fallocate with FALLOC_FL_KEEP_SIZE, a buffer's worth at a
-//   time). When a reservation is refused, or the file system cannot reserve,
-//   or a file size limit is in force, the file falls back to one write(2)
-//   per _lwrite, which then gives the exact short count or error itself. At
-//   close, space reserved past the final size is given back with ftruncate.
+//   reserved (fallocate with FALLOC_FL_KEEP_SIZE). The program says how big
+//   the file will be (ExpectFileSize, from the entry's header): up to that
+//   size space is reserved in steps of RESERVE_STEP, never past it, so a file
+//   that ends where it was said to has nothing to give back; beyond it (or
+//   when nothing was said) a buffer's worth at a time. When a reservation is
+//   refused, or the file system cannot reserve, or a file size limit is in
+//   force, the file falls back to one write(2) per _lwrite, which then gives
+//   the exact short count or error itself. At close, space reserved past the
+//   final size is given back with ftruncate, which costs a great deal on
+//   some file systems (ext4): only a file that ends short of its word does.
 //
 // Regular files are read and written with pread/pwrite at a position kept
 // here; devices and pipes opened with _lopen go straight to read/write.
@@ -36,6 +41,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -49,6 +55,10 @@
 namespace {
 
 constexpr size_t BUFFER_SIZE = 64 * 1024;
+// Each reservation up to the expected size: large enough that a big file
+// makes few calls, small enough that a disk without room for the whole file
+// still takes the rest of it buffered.
+constexpr off_t RESERVE_STEP = 8 * 1024 * 1024;
 constexpr HFILE FIRST_HANDLE = 5;
 // read(2) moves at most this much at once; larger requests come back short
 // in the same way.
@@ -80,6 +90,7 @@ struct OpenFile {
   dev_t device = 0;
   ino_t inode = 0;
   off_t reservedEnd = 0;  // Create: disk space reserved up to here
+  off_t expectedEnd = 0;  // Create: the size the program said the file will have
   // Create: a write-behind flush failed; the close reports it.
   bool writeFailed = false;
 };
@@ -224,13 +235,18 @@ UINT WriteUnbuffered(OpenFile& f, const char* data, size_t count) {
   return static_cast<UINT>(n);
 }
 
-// Reserves disk space for [from, end), a buffer's worth at least. False when
-// the file system refuses or cannot reserve.
+// Reserves disk space up to end at least: up to the expected size a step at
+// a time, past it a buffer's worth. False when the file system refuses or
+// cannot reserve.
 bool Reserve(OpenFile& f, off_t end) {
   if (end <= f.reservedEnd) return true;
   off_t from = f.reservedEnd > f.position ? f.reservedEnd : f.position;
   off_t length = end - from;
-  if (length < static_cast<off_t>(BUFFER_SIZE)) length = static_cast<off_t>(BUFFER_SIZE);
+  if (end <= f.expectedEnd) {
+    length = std::max(length, std::min(f.expectedEnd - from, RESERVE_STEP));
+  } else if (length < static_cast<off_t>(BUFFER_SIZE)) {
+    length = static_cast<off_t>(BUFFER_SIZE);
+  }
   int result;
   do {
     result = fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, length);
@@ -400,6 +416,11 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
   const char* data = static_cast<const char*>(buffer);
   if (f->kind == Kind::Create && f->buffered) return WriteBehind(*f, data, wanted);
   return WriteUnbuffered(*f, data, wanted);
+}
+
+void ExpectFileSize(HFILE file, DWORD size) {
+  OpenFile* f = Lookup(file);
+  if (f != nullptr && f->kind == Kind::Create) f->expectedEnd = static_cast<off_t>(size);
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {

@@ -121,6 +121,9 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
   return static_cast<LONG>(position);
 }
 
+// Writes go straight to the system: there is nothing reserved ahead of them.
+void ExpectFileSize(HFILE, DWORD) {}
+
 HFILE _lclose(HFILE file) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HFILE_ERROR;

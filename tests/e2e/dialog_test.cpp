@@ -108,7 +108,7 @@ TEST_F(E2eTest, AnAbortedRunEndsTheDialog) {
     ASSERT_GE(aborted, 0);
     EXPECT_EQ(r.transcript[aborted + 1], "enddialog 1");
     EXPECT_EQ(Find(r, BOX + "\"3 file(s)"), -1);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
   }
 }
 

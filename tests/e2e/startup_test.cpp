@@ -31,8 +31,8 @@ TEST_F(E2eTest, StartUpFailuresEndWithoutADialog) {
     c.damage(bytes);
     support::WriteFile(package, bytes);
     RunResult r = Run(package, {});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.transcript, (std::vector<std::string>{c.box, "exit 0"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.transcript, (std::vector<std::string>{c.box, "exit 1"}));
   }
 }
 

@@ -32,7 +32,7 @@ TEST_F(E2eTest, EveryWriteErrorEndsTheRunAndLeavesOnlyWrittenData) {
                          {"FAIL_WRITES_NAME", "big.bin"},
                          {"FAIL_WRITES_AT", c.at},
                          {"FAIL_WRITES_ERRNO", std::to_string(error)}});
-      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.exitCode, 1) << r.err;
       EXPECT_TRUE(Has(r, "box dialog 0x10 \"Korvex Self-Extractor\" " +
                              Quoted("Error writing to " + shownPath + ".  Possible cause: disk full.") + " -> OK"));
       EXPECT_TRUE(Has(r, "status \"Unzip Aborted\""));

@@ -212,6 +212,44 @@ TEST_F(EngineTest, TheUnzipFolderItselfMayBeALink) {
   EXPECT_EQ(support::ReadFile(real + "/a/b/c.txt"), "fine");
 }
 
+// Within a run the folders already found or made are not looked at again,
+// but one that has gone since is made again, as if nothing were known: the
+// deeper level that cannot be made without it, and the file that cannot be
+// created in it, send the entry through every level.
+TEST_F(EngineTest, AFolderGoneDuringTheRunIsMadeAgain) {
+  struct Case {
+    const char* first;  // extracted first: its folders become known
+    const char* second;
+    const char* removed;  // then removed from the unzip folder
+  };
+  const Case cases[] = {
+      {"a\\b\\one", "a\\b\\two", "a"},
+      {"a\\b\\one", "a\\c\\two", "a"},
+      {"a\\one", "a\\two", "a"},
+  };
+  std::string dosOut = out;
+  std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    std::filesystem::remove_all(out);
+    support::MakeDirs(out);
+    std::strcpy(state.unzipFolder, dosOut.c_str());
+    state.knownFolder[0] = '\0';
+    for (const char* name : {c.first, c.second}) {
+      std::strcpy(state.entryPath, (dosOut + "\\" + name).c_str());
+      ASSERT_EQ(CreateFolders(), 1);
+      CreateOutputFile();
+      _lclose(state.outputFile);
+      state.outputFile = 0;
+      if (name == c.first) std::filesystem::remove_all(out + "/" + c.removed);
+    }
+    std::string second = c.second;
+    std::replace(second.begin(), second.end(), '\\', '/');
+    EXPECT_TRUE(support::FileExists(out + "/" + second));
+    EXPECT_TRUE(BoxTexts().empty());
+  }
+}
+
 // A hand-made package whose names are code page 437 bytes without a UTF-8
 // form: "a\xC9" (╔) once became "a_" when the file was made but was looked
 // for as itself, so an existing "a_" was replaced with no question. Such a

@@ -49,6 +49,8 @@ TEST(Dos, FindFirstMatchesHiddenSystemAndFolderBitsAgainstTheMask) {
   for (const Case& c : cases) {
     DOSFINDDATA found;
     EXPECT_EQ(DosFindFirst(c.path.c_str(), c.mask, &found), c.expected) << c.path << " mask " << c.mask;
+    // Without a transfer area, the same answer.
+    EXPECT_EQ(DosFindFirst(c.path.c_str(), c.mask, nullptr), c.expected) << c.path << " mask " << c.mask;
   }
 }
 

@@ -21,9 +21,12 @@ namespace {
 
 const UINT ERROR_COUNT = static_cast<UINT>(HFILE_ERROR);
 
-std::string WriteThroughCalls(const std::string& path, const std::string& data, size_t piece) {
+// expected < 0: no size said beforehand.
+std::string WriteThroughCalls(const std::string& path, const std::string& data, size_t piece,
+                              long long expected = -1) {
   HFILE f = _lcreat(path.c_str(), 0);
   if (f == HFILE_ERROR) return "create failed";
+  if (expected >= 0) ExpectFileSize(f, static_cast<DWORD>(expected));
   for (size_t at = 0; at < data.size(); at += piece) {
     UINT n = static_cast<UINT>(std::min(piece, data.size() - at));
     if (_lwrite(f, data.data() + at, n) != n) return "short write";
@@ -184,17 +187,26 @@ long long AllocatedBytes(const std::string& path) {
   return static_cast<long long>(st.st_blocks) * 512;
 }
 
+// Whatever size was said beforehand: none, the right one, more (a damaged
+// header) or less than is written.
 TEST(Files, NoReservedSpaceIsLeftAfterClose) {
   support::TempDir dir;
-  for (size_t size : {size_t{3000}, size_t{70000}}) {
-    std::string name = "f";
-    name += std::to_string(size);
-    std::string path = dir / name;
-    ASSERT_EQ(WriteThroughCalls(path, support::RandomBytes(size, 1), 2048), "");
+  struct Case {
+    size_t size;
+    long long expected;
+  };
+  const Case cases[] = {{3000, -1}, {70000, -1}, {3000, 3000}, {70000, 70000}, {3000, 1 << 20}, {300000, 70000}};
+  for (const Case& c : cases) {
+    std::string path = dir / ("f" + std::to_string(c.size) + "-" + std::to_string(c.expected));
+    std::string data = support::RandomBytes(c.size, 1);
+    ASSERT_EQ(WriteThroughCalls(path, data, 2048, c.expected), "");
+    EXPECT_EQ(support::ReadFile(path), data);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    long long rounded = (static_cast<long long>(size) + st.st_blksize - 1) / st.st_blksize * st.st_blksize;
-    EXPECT_LE(AllocatedBytes(path), rounded) << size;
+    long long rounded = (static_cast<long long>(c.size) + st.st_blksize - 1) / st.st_blksize * st.st_blksize;
+    // One block more may be the file system's own: ext4 counts the block
+    // that indexes the extents of a file reserved in several pieces.
+    EXPECT_LE(AllocatedBytes(path), rounded + st.st_blksize) << c.size << " said " << c.expected;
   }
 }
 
@@ -229,20 +241,26 @@ TEST(Files, FullFileSystemIsReportedByTheWriteThatDoesNotFit) {
     GTEST_SKIP() << "cannot mount a small tmpfs here";
   }
   std::string path = mountPoint + "/big";
-  HFILE f = _lcreat(path.c_str(), 0);
-  ASSERT_NE(f, HFILE_ERROR);
-  FillResult r = FillUntilShort(f, 4LL << 20);
-  EXPECT_TRUE(r.lastResult == ERROR_COUNT || r.lastResult < 2048) << r.lastResult;
-  EXPECT_GT(r.accepted, 512 * 1024);
-  EXPECT_EQ(_lclose(f), 0);
-  // Every byte reported as written is in the file, and nothing more.
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, r.accepted);
-  std::string content = support::ReadFile(path);
-  std::string chunk = support::RandomBytes(2048, 11);
-  for (long long at = 0; at + 2048 <= r.accepted; at += 2048) {
-    ASSERT_EQ(content.compare(static_cast<size_t>(at), 2048, chunk), 0) << at;
+  // The file's size said beforehand: none, more than the disk holds, and
+  // less than is then written.
+  for (long long expected : {-1LL, 4LL << 20, 300LL << 10}) {
+    SCOPED_TRACE(expected);
+    HFILE f = _lcreat(path.c_str(), 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    if (expected >= 0) ExpectFileSize(f, static_cast<DWORD>(expected));
+    FillResult r = FillUntilShort(f, 4LL << 20);
+    EXPECT_TRUE(r.lastResult == ERROR_COUNT || r.lastResult < 2048) << r.lastResult;
+    EXPECT_GT(r.accepted, 512 * 1024);
+    EXPECT_EQ(_lclose(f), 0);
+    // Every byte reported as written is in the file, and nothing more.
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, r.accepted);
+    std::string content = support::ReadFile(path);
+    std::string chunk = support::RandomBytes(2048, 11);
+    for (long long at = 0; at + 2048 <= r.accepted; at += 2048) {
+      ASSERT_EQ(content.compare(static_cast<size_t>(at), 2048, chunk), 0) << at;
+    }
   }
   // A small file still fits after the big one is gone: no space is held back.
   unlink(path.c_str());

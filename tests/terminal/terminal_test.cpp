@@ -149,8 +149,8 @@ TEST_F(TmuxTest, KeyDuringARunAsksToAbort) {
     ASSERT_TRUE(WaitForAll({"Abort unzip operation?", "Unzipping ", "[Wait]"}));
     Keys(c.answer);
     if (c.aborts) {
-      EXPECT_EQ(WaitForExit(), 0);
-      ASSERT_TRUE(WaitFor("wrapper: exit 0"));
+      EXPECT_EQ(WaitForExit(), 2);
+      ASSERT_TRUE(WaitFor("wrapper: exit 2"));
       EXPECT_TRUE(Shows(screen, CAPTION + ": Unzip Aborted")) << screen;
       EXPECT_EQ(Modes(), RESTORED);
     } else {

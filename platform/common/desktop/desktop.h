@@ -89,10 +89,12 @@ bool IsVisibleWindow(const Window* window);
 void Invalidate(Window* window);
 // Takes the mark away: the window has been painted.
 void Validate(Window* window);
-// Whether some window carries the mark. The queue asks before it looks for
-// one, so that the drain after each write of an unzip run, which almost
-// always finds nothing, costs next to nothing.
+// Whether some window carries the mark, and a count that changes whenever a
+// window gets it. The queue asks before it looks for a window to paint, so
+// that the drain after each write of an unzip run, which almost always finds
+// nothing, costs next to nothing.
 bool PaintsPending();
+unsigned long PaintGeneration();
 // What a window procedure does with a message it does not handle itself.
 LRESULT DefaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The text as displayed: without SS_NOPREFIX (and on buttons) "&x" marks x

@@ -17,6 +17,8 @@ namespace {
 
 std::deque<MSG> queue;
 DWORD ticks = 0;
+// PaintGeneration() when a look at every window last found none to paint.
+unsigned long nothingSince = ~0ul;
 
 bool InFilter(HWND hwnd, UINT message, HWND window, UINT first, UINT last) {
   if (window != nullptr && hwnd != window && GetParent(hwnd) != window) return false;
@@ -32,7 +34,11 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
     if (remove) queue.erase(it);
     return true;
   }
-  if (!PaintsPending()) return false;
+  // A window is shown only by ShowWindow, which marks it, so a look at
+  // every window that found nothing holds until some window is marked
+  // again (hidden windows may keep their marks for the whole run).
+  bool everything = window == nullptr && first == 0 && last == 0;
+  if (!PaintsPending() || (everything && nothingSince == PaintGeneration())) return false;
   // A dialog first, then its controls in template order.
   for (HWND d : Dialogs()) {
     Window* dialog = FindWindow(d);
@@ -46,6 +52,7 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
       return true;
     }
   }
+  if (everything) nothingSince = PaintGeneration();
   return false;
 }
 

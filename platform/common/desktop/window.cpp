@@ -20,6 +20,7 @@ uintptr_t nextHandle = 0x0100;
 HWND focus = nullptr;
 // Live windows whose needsPaint is set (hidden ones included).
 size_t paintsPending = 0;
+unsigned long paintGeneration = 0;
 
 bool HasFrame(const Window* dialog) {
   return (dialog->style & (WS_BORDER | WS_CAPTION | DS_MODALFRAME)) != 0;
@@ -106,6 +107,7 @@ bool IsVisibleWindow(const Window* window) {
 void Invalidate(Window* window) {
   if (!window->needsPaint) paintsPending++;
   window->needsPaint = true;
+  paintGeneration++;
 }
 
 void Validate(Window* window) {
@@ -114,6 +116,8 @@ void Validate(Window* window) {
 }
 
 bool PaintsPending() { return paintsPending != 0; }
+
+unsigned long PaintGeneration() { return paintGeneration; }
 
 LRESULT DefaultWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = FindWindow(handle);
