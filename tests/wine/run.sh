@@ -296,8 +296,8 @@ case_abort_by_click() {
   eval "$(xdotool getwindowgeometry --shell "$w")"
   xdotool mousemove $((X + 40)) $((Y + 40)) click 1
   keys "$BOX" key y
-  # An aborted run ends the dialog, and the program with it.
-  expect_exit 0
+  # A stopped run ends the dialog, and the program with it, with status 2.
+  expect_exit 2
   local size
   size=$(stat -c %s "$out/big.bin" 2>/dev/null || echo 0)
   [ "$size" -lt 100000000 ] || fail "the run was not aborted: big.bin is complete"
