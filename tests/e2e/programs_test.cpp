@@ -103,6 +103,9 @@ TEST_F(E2eTest, RunKorvexWithoutAnArchiver) {
   }
 }
 
+// The stub with the test hooks, which reads the KORVEX_TEST_* settings.
+const std::string TEST_STUB = KORVEX_BUILD_DIR "/tests/bin/korvex-sfx-test";
+
 TEST_F(E2eTest, ThreeDControls) {
   std::string log = dir / "libraries.log";
   struct Case {
@@ -129,10 +132,28 @@ TEST_F(E2eTest, ThreeDControls) {
     std::remove(log.c_str());
     std::map<std::string, std::string> env = c.env;
     env["KORVEX_TEST_LIBRARY_LOG"] = log;
-    RunResult r = Run(Pack(c.options), {}, env);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--stub", TEST_STUB});
+    RunResult r = Run(Pack(options), {}, env);
     EXPECT_EQ(r.exitCode, 0);
     std::string expected;
     for (const std::string& call : c.calls) expected += call + "\n";
     EXPECT_EQ(support::FileExists(log) ? support::ReadFile(log) : "", expected);
   }
+}
+
+// The stub users get has no test hooks: set, the test settings change
+// nothing and write nothing, and its file does not even name them.
+TEST_F(E2eTest, TheShippedStubIgnoresTheTestSettings) {
+  std::string log = dir / "libraries.log";
+  std::string package = Pack({"--3d"});
+  RunResult plain = Run(package, {}, {});
+  RunResult tested = Run(package, {},
+                         {{"KORVEX_TEST_LIBRARIES", "CTL3D.DLL"},
+                          {"KORVEX_TEST_VERSION", "3.95"},
+                          {"KORVEX_TEST_LIBRARY_LOG", log}});
+  EXPECT_EQ(tested.exitCode, 0);
+  EXPECT_EQ(tested.transcript, plain.transcript);
+  EXPECT_FALSE(support::FileExists(log));
+  EXPECT_EQ(support::ReadFile(support::StubProgram()).find("KORVEX_TEST_"), std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include "platform/common/desktop/desktop.h"
 #include "platform/common/desktop/front_end.h"
 #include "platform/common/desktop/script.h"
+#include "platform/common/hooks.h"
 #include "platform/common/host.h"
 
 namespace desktop {
@@ -38,7 +39,7 @@ void SayWhy(const std::string& why) {
 }  // namespace
 
 FrontEnd& CurrentFrontEnd() {
-  if (!frontEnd) frontEnd = MakeTestFrontEnd();
+  if (!frontEnd) frontEnd = hooks::FallbackFrontEnd();
   return *frontEnd;
 }
 
