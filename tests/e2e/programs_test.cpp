@@ -80,6 +80,17 @@ TEST_F(E2eTest, APackagePathOfAnyCharactersReachesTheArchiverAsOneArgument) {
   EXPECT_EQ(Recorded(), "cwd " + dir.path() + "\narg " + odd + "\n");
 }
 
+TEST_F(E2eTest, AnArchiverLineTooLongIsNeverStartedCutShort) {
+  // The archiver and the package's path together pass the 260 characters a
+  // command line may have.
+  std::string archiver = "/usr/bin/" + std::string(240, 'k');
+  WriteWinIni("[extensions]\nzip=" + archiver + "\n");
+  RunResult r = Run(Pack({}), {"click 113"});
+  EXPECT_TRUE(Has(r, "box dialog 0x0 \"Korvex Self-Extractor\" " +
+                         Quoted("The command line to start " + archiver + " is too long.") + " -> OK"));
+  EXPECT_EQ(Find(r, "exec "), -1);
+}
+
 TEST_F(E2eTest, RunKorvexWithoutAnArchiver) {
   struct Case {
     const char* what;
