@@ -33,7 +33,9 @@ uint16_t UnzipAll() {
   state.knownFolder[0] = '\0';
   try {
     uint32_t start = configBlock.archiveOffset;
-    if (static_cast<uint32_t>(_llseek(state.packageFile, static_cast<LONG>(start), 0)) != start) {
+    // A refused seek gives -1, which is also the offset 0xFFFFFFFF in 32 bits.
+    LONG at = _llseek(state.packageFile, static_cast<LONG>(start), 0);
+    if (at == HFILE_ERROR || static_cast<uint32_t>(at) != start) {
       ReportFatal(MessageText(MSG_SEEK_ERROR));
     }
     WalkArchive();

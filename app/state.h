@@ -107,8 +107,10 @@ struct ExtractorState {
   LocalHeader entry;  // the current entry's local header
 
   // Run control and user interface
-  uint16_t extractedCount;  // entries extracted in the current run
-  uint16_t skippedCount;  // entries of the current run turned away after a notice
+  // Entries of the current run extracted, and turned away after a notice:
+  // 32 bits, as an archive may hold more than 65,535.
+  uint32_t extractedCount;
+  uint32_t skippedCount;
   uint16_t abortChosen;  // the user answered Yes to the abort question
   uint16_t exitStatus;  // EXIT_DONE ... (app/abort.h): what the task ends with
   uint16_t overwriteAll;  // replace existing files without asking

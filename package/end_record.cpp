@@ -11,9 +11,10 @@ void CheckEndRecord() {
   uint32_t offset = configBlock.endRecordOffset;
   if (offset == 0) return;
   uint8_t signature[4];
-  if (static_cast<uint32_t>(_llseek(state.packageFile, static_cast<LONG>(offset), 0)) != offset ||
-      _lread(state.packageFile, signature, 4) != 4 || signature[0] != 'P' || signature[1] != 'K' ||
-      signature[2] != 0x05 || signature[3] != 0x06) {
+  // A refused seek gives -1, which is also the offset 0xFFFFFFFF in 32 bits.
+  LONG at = _llseek(state.packageFile, static_cast<LONG>(offset), 0);
+  if (at == HFILE_ERROR || static_cast<uint32_t>(at) != offset || _lread(state.packageFile, signature, 4) != 4 ||
+      signature[0] != 'P' || signature[1] != 'K' || signature[2] != 0x05 || signature[3] != 0x06) {
     ReportFatal(MessageText(MSG_DAMAGED_ARCHIVE));
   }
 }

@@ -38,7 +38,8 @@ void LoadSettings() {
 
   uint8_t stored[SETTINGS_MAX_SIZE] = {};
   char strings[SETTINGS_MAX_SIZE] = {};
-  if (static_cast<uint32_t>(_llseek(state.packageFile, static_cast<LONG>(settingsOffset), 0)) != settingsOffset ||
+  LONG at = _llseek(state.packageFile, static_cast<LONG>(settingsOffset), 0);
+  if (at == HFILE_ERROR || static_cast<uint32_t>(at) != settingsOffset ||
       _lread(state.packageFile, stored, storedSize) != storedSize) {
     ReportBadPackage();
   }

@@ -40,6 +40,9 @@ void ExtractEntry() {
   state.crc = 0xFFFFFFFF;
   CreateOutputFile();
 
+  // Whether the decoder gave up: the entry is then damaged whatever its CRC
+  // says (a header CRC of 0 matches the nothing decoded).
+  bool undecodable = false;
   if (state.entry.compressedSize != 0) {
     switch (state.entry.method) {
       case METHOD_STORED:
@@ -48,8 +51,7 @@ void ExtractEntry() {
         break;
       case METHOD_DEFLATED:
         ShowUnzipping();
-        // Damage the decoder gives up on shows as a CRC mismatch below.
-        DecodeStream();
+        undecodable = DecodeStream() != DECODE_OK;
         break;
       default:
         // The file stays, empty; the recovery closes it.
@@ -73,7 +75,7 @@ void ExtractEntry() {
   }
 
   state.crc = ~state.crc;
-  if (state.crc != state.entry.crc32) {
+  if (state.crc != state.entry.crc32 || undecodable) {
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
               state.entry.crc32);
     ReportFatal(state.formatBuffer);

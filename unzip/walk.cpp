@@ -49,12 +49,17 @@ void SkipForward(uint32_t distance) {
 }
 
 // Reads a name of length bytes into entryPath, as much of it as fits, and
-// passes over the rest. False when it did not fit.
-bool ReadNameWithin(uint16_t length) {
+// passes over the rest; last gets the name's last byte (NUL for an empty
+// name), which tells a folder entry however long its name. False when the
+// name did not fit.
+bool ReadNameWithin(uint16_t length, char& last) {
   uint16_t kept = length > MAX_NAME ? MAX_NAME : length;
   ReadName(state.entryPath, kept);
-  SkipForward(length - kept);
-  return kept == length;
+  last = kept ? state.entryPath[kept - 1] : '\0';
+  if (kept == length) return true;
+  SkipForward(length - kept - 1u);
+  ReadExactly(&last, 1);
+  return false;
 }
 
 }  // namespace
@@ -102,12 +107,12 @@ void ProcessLocalEntry() {
   e.nameLength = Word(raw + 22);
   e.extraLength = Word(raw + 24);
 
-  bool complete = ReadNameWithin(e.nameLength);
+  char last;
+  bool complete = ReadNameWithin(e.nameLength, last);
   SkipForward(e.extraLength);
 
   // A folder entry (its last byte a separator): nothing is made for it, and
   // it has no data.
-  char last = complete && e.nameLength ? state.entryPath[e.nameLength - 1] : '\0';
   bool folderEntry = last == '/' || last == '\\';
   if (!folderEntry) {
     bool extract;
@@ -132,7 +137,8 @@ void ProcessLocalEntry() {
 void SkipCentralEntry() {
   uint8_t raw[CENTRAL_HEADER_SIZE];
   ReadExactly(raw, CENTRAL_HEADER_SIZE);
-  ReadNameWithin(Word(raw + 24));
+  char last;
+  ReadNameWithin(Word(raw + 24), last);
   SkipForward(Word(raw + 26));
   SkipForward(Word(raw + 28));
 }

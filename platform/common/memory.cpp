@@ -3,14 +3,16 @@
 // A local block is fixed: its handle is its address. A global block has a
 // handle of its own (the address of a small header in front of the data),
 // so that GlobalHandle can find it again from the address GlobalLock gave.
-// Every live block is remembered, which lets a stray or repeated free fail
-// instead of corrupting the heap, and lets tests count what is left.
+// Every live global block is remembered, so that a stray or repeated free or
+// lock of a handle fails instead of corrupting the heap. A test build is told
+// of every block (hooks.h), to count what is left and to refuse a stray
+// local free as well.
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_set>
 
-#include "platform/test_hooks.h"
+#include "platform/common/hooks.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -21,36 +23,12 @@ struct alignas(alignof(std::max_align_t)) GlobalHeader {
   int lockCount;
 };
 
-// Never destroyed: blocks may still be freed at exit, after static
-// destructors have run.
-std::unordered_set<void*>& LiveLocal() {
-  static auto* blocks = new std::unordered_set<void*>();
-  return *blocks;
-}
-
+// The live global blocks, so that a handle or address that is not one (or
+// no longer one) is refused instead of read. Never destroyed: blocks may
+// still be freed at exit, after static destructors have run.
 std::unordered_set<void*>& LiveGlobal() {
   static auto* blocks = new std::unordered_set<void*>();
   return *blocks;
-}
-
-// The failure-injection hook: allocations to let through, then to refuse.
-int skipBeforeFailing = -1;
-int failuresLeft = 0;
-int allocationsCounted = 0;
-
-bool AllocationRefused() {
-  allocationsCounted++;
-  if (skipBeforeFailing < 0) return false;
-  if (skipBeforeFailing > 0) {
-    skipBeforeFailing--;
-    return false;
-  }
-  if (failuresLeft > 0) {
-    failuresLeft--;
-    return true;
-  }
-  skipBeforeFailing = -1;
-  return false;
 }
 
 // malloc(0) may give a null pointer, which would read as a failure.
@@ -72,24 +50,21 @@ bool Remember(std::unordered_set<void*>& set, void* block) {
 }  // namespace
 
 HLOCAL LocalAlloc(UINT flags, UINT bytes) {
-  if (AllocationRefused()) return nullptr;
+  if (hooks::RefuseAllocation()) return nullptr;
   void* block = HeapBlock(bytes, (flags & LMEM_ZEROINIT) != 0);
-  if (block && !Remember(LiveLocal(), block)) {
-    std::free(block);
-    block = nullptr;
-  }
+  if (block) hooks::BlockMade(block);
   return block;
 }
 
 HLOCAL LocalFree(HLOCAL block) {
   if (!block) return nullptr;
-  if (LiveLocal().erase(block) == 0) return block;
+  if (!hooks::BlockFreed(block)) return block;
   std::free(block);
   return nullptr;
 }
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
-  if (AllocationRefused()) return nullptr;
+  if (hooks::RefuseAllocation()) return nullptr;
   // Wraps round only where size_t is no wider than DWORD.
   size_t total = sizeof(GlobalHeader) + size_t{bytes};
   if (total < bytes) return nullptr;
@@ -100,6 +75,7 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     return nullptr;
   }
   static_cast<GlobalHeader*>(block)->lockCount = 0;
+  hooks::BlockMade(block);
   return static_cast<HGLOBAL>(block);
 }
 
@@ -131,20 +107,7 @@ HGLOBAL GlobalHandle(const void* address) {
 HGLOBAL GlobalFree(HGLOBAL handle) {
   if (!handle) return nullptr;
   if (LiveGlobal().erase(handle) == 0) return handle;
+  hooks::BlockFreed(handle);
   std::free(handle);
   return nullptr;
 }
-
-namespace platform_test {
-
-void FailAllocations(int skip, int count) {
-  skipBeforeFailing = skip;
-  failuresLeft = skip < 0 ? 0 : count;
-  allocationsCounted = 0;
-}
-
-int AllocationCount() { return allocationsCounted; }
-
-int LiveBlocks() { return static_cast<int>(LiveLocal().size() + LiveGlobal().size()); }
-
-}  // namespace platform_test

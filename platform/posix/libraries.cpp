@@ -2,18 +2,14 @@
 //
 // No CTL3D library exists on this host. While the terminal desktop runs, it
 // offers a built-in CTL3DV2.DLL whose entries switch its 3D look on and
-// off. Tests choose instead which libraries exist, and which entries each
-// lacks, with SetLibraries or KORVEX_TEST_LIBRARIES: "CTL3D.DLL", or
-// "CTL3DV2.DLL:-Ctl3dUnregister", several separated by commas. Every load and
-// every entry called is logged, and appended one line each to the file named
-// by KORVEX_TEST_LIBRARY_LOG.
-#include <cstdio>
-#include <cstdlib>
+// off. A test build chooses instead which libraries exist, and which entries
+// each lacks: "CTL3D.DLL", or "CTL3DV2.DLL:-Ctl3dUnregister", several
+// separated by commas; and it is told of every load and every entry called.
 #include <string>
 #include <vector>
 
 #include "platform/common/host.h"
-#include "platform/test_hooks.h"
+#include "platform/common/hooks.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -30,18 +26,7 @@ struct Library {
   std::vector<std::string> missing;  // entries it lacks
 };
 
-bool librariesSet = false;
-std::string librariesOverride;
-
-void Log(const std::string& line) {
-  platform_test::LibraryCallLog().push_back(line);
-  const char* path = std::getenv("KORVEX_TEST_LIBRARY_LOG");
-  if (!path || !*path) return;
-  if (FILE* log = std::fopen(path, "ae")) {
-    std::fprintf(log, "%s\n", line.c_str());
-    std::fclose(log);
-  }
-}
+void Log(const std::string& line) { hooks::LibraryCalled(line); }
 
 std::vector<Library> Parse(const std::string& list) {
   std::vector<Library> libraries;
@@ -67,9 +52,7 @@ std::vector<Library> Parse(const std::string& list) {
 
 // The libraries that exist right now.
 std::vector<Library> Libraries() {
-  if (librariesSet) return Parse(librariesOverride);
-  const char* list = std::getenv("KORVEX_TEST_LIBRARIES");
-  if (list) return Parse(list);
+  if (const std::string* list = hooks::Libraries()) return Parse(*list);
   if (host::TerminalDesktopActive()) return {Library{"CTL3DV2.DLL", {}}};
   return {};
 }
@@ -133,17 +116,3 @@ FARPROC GetProcAddress(HINSTANCE library, LPCSTR entry) {
   }
   return nullptr;
 }
-
-namespace platform_test {
-
-void SetLibraries(const std::string& list) {
-  librariesSet = true;
-  librariesOverride = list;
-}
-
-std::vector<std::string>& LibraryCallLog() {
-  static std::vector<std::string> log;
-  return log;
-}
-
-}  // namespace platform_test

@@ -20,15 +20,11 @@
 #include <vector>
 
 #include "platform/common/host.h"
-#include "platform/test_hooks.h"
+#include "platform/common/hooks.h"
 #include "platform/winapi.h"
 
 namespace {
 
-bool ownPathSet = false;
-std::string ownPathOverride;
-bool loadedModulesSet = false;
-std::vector<std::string> loadedModulesOverride;
 
 // The names GetModuleHandle was asked by; a handle is the address of its
 // name here, which no other handle of the platform can share.
@@ -105,8 +101,8 @@ bool IsRunningProgram(const struct stat& file) {
 bool IsLoaded(const struct stat& file) {
   const std::string& own = host::OwnModulePath();
   if (!own.empty() && SameFile(file, own.c_str())) return true;
-  if (loadedModulesSet) {
-    for (const std::string& path : loadedModulesOverride) {
+  if (const std::vector<std::string>* loaded = hooks::LoadedModules()) {
+    for (const std::string& path : *loaded) {
       if (SameFile(file, path.c_str())) return true;
     }
     return false;
@@ -126,7 +122,7 @@ const std::string* NameOfHandle(HINSTANCE module) {
 namespace host {
 
 const std::string& OwnModulePath() {
-  if (ownPathSet) return ownPathOverride;
+  if (const std::string* path = hooks::OwnModulePath()) return *path;
   static const std::string self = [] {
     std::string path = ReadLink("/proc/self/exe");
     return path.empty() ? StartedAs() : path;
@@ -163,17 +159,3 @@ int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
   buffer[n] = '\0';
   return static_cast<int>(n);
 }
-
-namespace platform_test {
-
-void SetOwnModulePath(const std::string& nativePath) {
-  ownPathSet = !nativePath.empty();
-  ownPathOverride = nativePath;
-}
-
-void SetLoadedModules(const std::vector<std::string>& nativePaths) {
-  loadedModulesSet = true;
-  loadedModulesOverride = nativePaths;
-}
-
-}  // namespace platform_test

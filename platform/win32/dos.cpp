@@ -42,6 +42,11 @@ int DosMakeDir(LPCSTR path) {
   return w32::MakeDir(host::Text(path));
 }
 
+BOOL DosIsLink(LPCSTR path) {
+  if (!path || !*path) return FALSE;
+  return w32::IsLink(host::Text(path)) ? TRUE : FALSE;
+}
+
 int DosChangeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
   return w32::ChangeDir(host::Text(path));

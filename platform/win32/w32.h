@@ -37,6 +37,9 @@ struct FoundFile {
 };
 int FindFile(const std::string& path, FoundFile* found);
 int MakeDir(const std::string& path);
+// Whether the path's last part is a reparse point (a symbolic link or a
+// junction).
+bool IsLink(const std::string& path);
 int ChangeDir(const std::string& path);
 void SelectDisk(int drive);
 

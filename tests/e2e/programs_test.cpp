@@ -1,6 +1,9 @@
 // Programs the dialog starts: the after-unzip command and the archiver.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "tests/e2e/e2e_fixture.h"
 
 namespace {
@@ -80,6 +83,17 @@ TEST_F(E2eTest, APackagePathOfAnyCharactersReachesTheArchiverAsOneArgument) {
   EXPECT_EQ(Recorded(), "cwd " + dir.path() + "\narg " + odd + "\n");
 }
 
+TEST_F(E2eTest, AnArchiverLineTooLongIsNeverStartedCutShort) {
+  // The archiver and the package's path together pass the 260 characters a
+  // command line may have.
+  std::string archiver = "/usr/bin/" + std::string(240, 'k');
+  WriteWinIni("[extensions]\nzip=" + archiver + "\n");
+  RunResult r = Run(Pack({}), {"click 113"});
+  EXPECT_TRUE(Has(r, "box dialog 0x0 \"Korvex Self-Extractor\" " +
+                         Quoted("The command line to start " + archiver + " is too long.") + " -> OK"));
+  EXPECT_EQ(Find(r, "exec "), -1);
+}
+
 TEST_F(E2eTest, RunKorvexWithoutAnArchiver) {
   struct Case {
     const char* what;
@@ -102,6 +116,9 @@ TEST_F(E2eTest, RunKorvexWithoutAnArchiver) {
     EXPECT_EQ(r.transcript[r.transcript.size() - 2], "enddialog 1");
   }
 }
+
+// The stub with the test hooks, which reads the KORVEX_TEST_* settings.
+const std::string TEST_STUB = KORVEX_BUILD_DIR "/tests/bin/korvex-sfx-test";
 
 TEST_F(E2eTest, ThreeDControls) {
   std::string log = dir / "libraries.log";
@@ -129,10 +146,66 @@ TEST_F(E2eTest, ThreeDControls) {
     std::remove(log.c_str());
     std::map<std::string, std::string> env = c.env;
     env["KORVEX_TEST_LIBRARY_LOG"] = log;
-    RunResult r = Run(Pack(c.options), {}, env);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--stub", TEST_STUB});
+    RunResult r = Run(Pack(options), {}, env);
     EXPECT_EQ(r.exitCode, 0);
     std::string expected;
     for (const std::string& call : c.calls) expected += call + "\n";
     EXPECT_EQ(support::FileExists(log) ? support::ReadFile(log) : "", expected);
   }
+}
+
+// The stub users get has no test hooks: set, the test settings change
+// nothing and write nothing, and its file does not even name them.
+TEST_F(E2eTest, TheShippedStubIgnoresTheTestSettings) {
+  std::string log = dir / "libraries.log";
+  std::string package = Pack({"--3d"});
+  RunResult plain = Run(package, {}, {});
+  RunResult tested = Run(package, {},
+                         {{"KORVEX_TEST_LIBRARIES", "CTL3D.DLL"},
+                          {"KORVEX_TEST_VERSION", "3.95"},
+                          {"KORVEX_TEST_LIBRARY_LOG", log}});
+  EXPECT_EQ(tested.exitCode, 0);
+  EXPECT_EQ(tested.transcript, plain.transcript);
+  EXPECT_FALSE(support::FileExists(log));
+  EXPECT_EQ(support::ReadFile(support::StubProgram()).find("KORVEX_TEST_"), std::string::npos);
+
+// The after-unzip command is found in the unzip folder before PATH, and a
+// script or program the package brought starts without an execute bit
+// (extraction gives none). The package ends with the command's status, its
+// output on the package's own standard output and error.
+TEST_F(E2eTest, TheCommandThePackageBroughtRunsAndItsStatusEndsThePackage) {
+  support::WriteFile(input + "/setup.sh", "#!/bin/sh\necho \"setup ran in $(pwd) with $1\"\necho oops >&2\nexit 7\n");
+  support::WriteFile(input + "/bin/run.sh", "#! /bin/sh -e\necho run.sh ran\n");
+  support::WriteFile(input + "/kxrec-copy", support::ReadFile(binDir + "/kxrec"));
+  // A program of the same name on PATH is not the one started.
+  std::string elsewhere = dir / "elsewhere";
+  support::WriteFile(elsewhere + "/setup.sh", "#!/bin/sh\necho wrong one\n");
+  chmod((elsewhere + "/setup.sh").c_str(), 0755);
+  struct Case {
+    std::string command;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"setup.sh \"a b\"", 7, "setup ran in " + out + " with a b\n", "oops\n"},
+      {"bin/run.sh", 0, "run.sh ran\n", ""},
+      {"kxrec-copy elf", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::filesystem::remove_all(out);
+    std::remove(recordFile.c_str());
+    std::string package = Pack({"--run", c.command});
+    RunResult r = Run(package, {"type 106 " + out, "click 1"}, {{"PATH", elsewhere + ":" + binDir + ":/usr/bin:/bin"}});
+    EXPECT_EQ(r.exitCode, c.status) << r.err;
+    ASSERT_FALSE(r.transcript.empty());
+    EXPECT_EQ(r.transcript.back(), "exit " + std::to_string(c.status));
+    EXPECT_GE(Find(r, "exec " + Quoted(c.command) + " -> 33"), 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(Recorded(), "cwd " + out + "\narg elf\n");
 }

@@ -52,6 +52,8 @@ TEST_F(EngineTest, RecordsTheWalkPassesOver) {
   std::vector<ZipEntry> entries = {
       {.name = "folder/", .data = "", .method = 0},
       {.name = "folder2/sub\\", .data = "", .method = 0},
+      // Longer than any name the stub takes, but a folder entry all the same.
+      {.name = std::string(299, 'f') + "/", .data = "", .method = 0},
       {.name = "streamed.txt", .data = "described", .descriptor = true},
       {.name = "last.txt", .data = "last", .method = 0, .extra = std::string(40, 'E')},
   };
@@ -64,6 +66,7 @@ TEST_F(EngineTest, RecordsTheWalkPassesOver) {
   ASSERT_TRUE(Start(package));
   EXPECT_EQ(Unzip(out), 0);
   EXPECT_EQ(state.extractedCount, 2);
+  EXPECT_TRUE(platform_test::Boxes().empty());
   EXPECT_FALSE(support::FileExists(out + "/folder"));
   EXPECT_FALSE(support::FileExists(out + "/folder2"));
   EXPECT_EQ(support::ReadFile(out + "/streamed.txt"), "described");
@@ -74,6 +77,17 @@ TEST_F(EngineTest, AnArchiveOfOnlyAnEndRecordUnzipsNothing) {
   ASSERT_TRUE(Start(MakePackage({})));
   EXPECT_EQ(Unzip(out), 0);
   EXPECT_EQ(state.extractedCount, 0);
+}
+
+TEST_F(EngineTest, TheRunCountsPast65535Files) {
+  std::vector<ZipEntry> entries(65537);
+  for (size_t i = 0; i < entries.size(); i++) {
+    entries[i] = {.name = std::to_string(i / 1000) + "/" + std::to_string(i), .data = "", .method = 0};
+  }
+  ASSERT_TRUE(Start(MakePackage(entries)));
+  EXPECT_EQ(Unzip(out), 0);
+  EXPECT_EQ(state.extractedCount, 65537u);
+  EXPECT_TRUE(support::FileExists(out + "/65/65536"));
 }
 
 TEST_F(EngineTest, EntriesAreExtractedInLocalHeaderOrder) {

@@ -138,10 +138,40 @@ TEST_F(FatalTest, ReadFailsOnATruncatedArchive) {
 }
 
 TEST_F(FatalTest, SeekToTheArchiveFails) {
-  ASSERT_TRUE(Start(MakePackage({{.name = "a", .data = "a"}})));
-  configBlock.archiveOffset = 0x80000000u;  // not a position a seek can reach
-  ExpectFailedRun("I/O error on file.  Possible cause: file transfer error.");
-  EXPECT_FALSE(support::FileExists(out));
+  // Offsets no seek can reach; the refused seek's -1 is 0xFFFFFFFF in 32 bits.
+  for (uint32_t offset : {0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(offset);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Start(MakePackage({{.name = "a", .data = "a"}})));
+    configBlock.archiveOffset = offset;
+    ExpectFailedRun("I/O error on file.  Possible cause: file transfer error.");
+    EXPECT_FALSE(support::FileExists(out));
+  }
+}
+
+TEST_F(FatalTest, DataTheDecoderGivesUpOnIsABadCrcWhateverTheHeaderSays) {
+  // Block type 3 at once: nothing decodes, and the CRC of nothing is the
+  // header's 0.
+  ASSERT_TRUE(Start(MakePackage({{.name = "bad", .data = "", .compressed = std::string("\xff\xff\xff\xff", 4)},
+                                 {.name = "after", .data = "never"}})));
+  ExpectFailedRun("ZIP damaged: file " + Dos(out) +
+                  "\\bad: Bad CRC 00000000 (should be 00000000).  Possible cause: file transfer error.");
+  EXPECT_FALSE(support::FileExists(out + "/after"));
+}
+
+TEST_F(FatalTest, SkippingTheLargestSizeOnlyEverMovesForward) {
+  // A skipped entry claiming 4 GB - 1 bytes of data: the walk runs off the
+  // end of the package and stops there.
+  ASSERT_TRUE(Start(MakePackage({{.name = "../x", .data = "evil", .method = 0, .compressedSize = 0xFFFFFFFF},
+                                 {.name = "after", .data = "never"}},
+                                {.endCheck = false})));
+  EXPECT_EQ(Unzip(out), ABORT_FAILED);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "File ../x has a name that is not safe to unzip.  Skipping ...",
+                            "Error reading " + dir / "package.exe" +
+                                ".  Possible cause: bad disk or file transfer error."}));
+  EXPECT_FALSE(support::FileExists(out + "/after"));
 }
 
 TEST_F(FatalTest, NoMemoryForADecodingTable) {
@@ -213,6 +243,15 @@ TEST_F(FatalTest, StartUpFailuresShowTheirBoxWithoutOwner) {
        [&]() {
          std::string p = MakePackage(entries);
          configBlock.endRecordOffset -= 1;
+         return p;
+       },
+       damaged},
+      {"end record at an offset no seek reaches",
+       [&]() {
+         // The refused seek leaves the file where the settings end: at an
+         // end record, as the archive holds no entries.
+         std::string p = MakePackage({}, {.settings = {"folder", "", "", ""}});
+         configBlock.endRecordOffset = 0xFFFFFFFF;
          return p;
        },
        damaged},

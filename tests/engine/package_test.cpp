@@ -11,9 +11,10 @@
 using support::ZipEntry;
 
 TEST_F(EngineTest, SelfCheckPassesOnAnIntactRegionOfAnySize) {
-  // Below one read, and well above it, with the signature across a piece
-  // boundary of the large one.
-  for (size_t stubSize : {size_t{100}, size_t{70000}, size_t{0x8000 - 3}, size_t{200000}}) {
+  // Below one read, and well above it; in a region read in 32 KB pieces, the
+  // signature across the boundary of two pieces, and the CRC field after it.
+  for (size_t stubSize : {size_t{100}, size_t{70000}, size_t{0x8000 - 3}, size_t{200000}, size_t{0x10000 - 3},
+                          size_t{0x10000 - 10}}) {
     SCOPED_TRACE(stubSize);
     TearDown();
     SetUp();

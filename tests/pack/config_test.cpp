@@ -138,10 +138,20 @@ TEST(CommandLine, HelpAndUsageErrors) {
   support::ProcessResult help = pack::Pack({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: korvex-pack [OPTIONS] -o PACKAGE INPUT\n", 0), 0u);
-  for (const char* option : {"--folder", "--run", "--intro", "--fifth", "--overwrite", "--3d", "--no-crc",
-                             "--no-end-check", "--stub", "-0"}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(pack::Pack({"-h"}).out, help.out);
+  // The options for testing packages come after every everyday one.
+  size_t testing = help.out.find("Options for testing packages");
+  ASSERT_NE(testing, std::string::npos);
+  for (const char* option : {"--folder", "--run", "--intro", "--overwrite", "--3d", "--exclude", "--stub", "-0",
+                             "--version"}) {
+    EXPECT_LT(help.out.find(option), testing) << option;
   }
+  for (const char* option : {"--fifth", "--no-crc", "--no-end-check"}) {
+    EXPECT_GT(help.out.find(option), testing) << option;
+  }
+  support::ProcessResult version = pack::Pack({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("korvex-pack 1.", 0), 0u) << version.out;
 
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -152,6 +162,7 @@ TEST(CommandLine, HelpAndUsageErrors) {
       {"-o"},
       {"in", "--folder"},
       {"--overwrite=yes", "-o", "out.exe", "in"},
+      {"--exclude", "", "-o", "out.exe", "in"},
   };
   for (const auto& args : bad) {
     support::ProcessResult r = pack::Pack(args);

@@ -212,19 +212,20 @@ TEST(FolderPackage, DatesAreLocalDosTimeWithinTheFormatsRange) {
   }
 }
 
-TEST(FolderPackage, FollowsSymbolicLinksToFilesAndFolders) {
+// A link to a file inside the input is packed as that file, under the
+// link's name; the file it leads to is packed as well.
+TEST(FolderPackage, LinksToFilesInsideArePackedAsThoseFiles) {
   Tree t;
   t.Add("real/data.txt", "data");
-  support::WriteFile(t.dir / "outside.txt", "outside");
-  ASSERT_EQ(symlink("real", (t.input + "/linked").c_str()), 0);
-  ASSERT_EQ(symlink((t.dir / "outside.txt").c_str(), (t.input + "/file-link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("real/data.txt", (t.input + "/file-link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("../file-link.txt", (t.input + "/real/chained").c_str()), 0);
   std::string package = t.dir / "out.exe";
   support::ProcessResult r = pack::Pack({"--stub", t.stub, "-o", package, t.input});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::map<std::string, std::string> contents;
   for (const pack::LocalEntry& e : pack::WalkArchive(pack::ReadPackage(package))) contents[e.name] = e.Content();
   std::map<std::string, std::string> expected{
-      {"file-link.txt", "outside"}, {"linked/data.txt", "data"}, {"real/data.txt", "data"}};
+      {"file-link.txt", "data"}, {"real/chained", "data"}, {"real/data.txt", "data"}};
   EXPECT_EQ(contents, expected);
 }
 

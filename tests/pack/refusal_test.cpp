@@ -85,13 +85,13 @@ const Case CASES[] = {
        return e.Args(e.in);
      },
      "pipe: a named pipe"},
-    {"link loop",
+    {"link to a folder",
      [](Env& e) {
        support::MakeDirs(e.in + "/sub");
        symlink("..", (e.in + "/sub/up").c_str());
        return e.Args(e.in);
      },
-     "sub/up: symbolic link loops"},
+     "sub/up: symbolic link to a folder, which is not followed"},
     {"broken link",
      [](Env& e) {
        support::MakeDirs(e.in);
@@ -99,15 +99,13 @@ const Case CASES[] = {
        return e.Args(e.in);
      },
      "dangling: symbolic link leads nowhere"},
-    // A file that fails while its data is being written (after the package
-    // was started): reading a process's memory at address 0.
-    {"read error",
+    {"link leaving the folder",
      [](Env& e) {
        support::MakeDirs(e.in);
        symlink("/proc/self/mem", (e.in + "/mem").c_str());
        return e.Args(e.in);
      },
-     "cannot read"},
+     "mem: symbolic link leads out of the folder, to /proc/"},
 
     // ZIP inputs.
     {"zip64 end record",
@@ -233,6 +231,43 @@ TEST(Refusals, OneLineExitOneAndNothingWritten) {
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(Contents(env.outFolder), before) << "the package folder changed";
   }
+}
+
+// Every problem of a tree is listed in one run, one line each and their
+// count last; nothing is written. Left out with --exclude, the same tree packs.
+TEST(Refusals, EveryProblemOfATreeInOneRunAndExcludedTheTreePacks) {
+  Env env;
+  support::WriteFile(env.in + "/fine.txt", "fine");
+  support::WriteFile(env.in + "/other/passwd", "a file of its own");
+  support::WriteFile(env.in + "/a\\b.txt", "x");
+  support::WriteFile(env.in + "/deep/er/c:d.txt", "x");
+  mkfifo((env.in + "/deep/pipe").c_str(), 0600);
+  symlink("nowhere", (env.in + "/dangling").c_str());
+  symlink("/etc/passwd", (env.in + "/deep/passwd").c_str());
+  symlink("deep", (env.in + "/folder-link").c_str());
+  support::ProcessResult r = pack::Pack(env.Args(env.in, {"--folder", "a\x01b"}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "korvex-pack: --folder: holds a control character\n"
+            "korvex-pack: a\\b.txt: file name holds a backslash, which the stub takes for a folder separator\n"
+            "korvex-pack: dangling: symbolic link leads nowhere\n"
+            "korvex-pack: deep/er/c:d.txt: name holds a colon (a drive letter or stream name)\n"
+            "korvex-pack: deep/passwd: symbolic link leads out of the folder, to /etc/passwd\n"
+            "korvex-pack: deep/pipe: a named pipe; only files and folders can be packed\n"
+            "korvex-pack: folder-link: symbolic link to a folder, which is not followed\n"
+            "korvex-pack: 7 problems; nothing written\n");
+  EXPECT_TRUE(Contents(env.outFolder).empty());
+
+  // Own names (at any depth) and paths relative to the input.
+  r = pack::Pack(env.Args(env.in, {"--exclude", "*\\\\*", "--exclude", "*:*", "--exclude", "pipe", "--exclude",
+                                   "dangling", "--exclude", "deep/passwd", "--exclude", "folder-link"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(pack::UnzipNames(env.package), (std::vector<std::string>{"deep/er/", "fine.txt", "other/passwd"}));
+  // An excluded folder is not walked.
+  r = pack::Pack(env.Args(env.in, {"--exclude", "deep", "--exclude", "a?b.txt", "--exclude", "dangling",
+                                   "--exclude", "folder-link", "--exclude", "other"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(pack::UnzipNames(env.package), (std::vector<std::string>{"fine.txt"}));
 }
 
 // The limits are inclusive: a name of exactly 260 bytes is packed.

@@ -6,6 +6,14 @@
 
 void Fail(const std::string& what) { throw PackError(what); }
 
+void FailAll(const std::vector<std::string>& problems) {
+  std::string lines;
+  for (const std::string& problem : problems) lines += problem + "\n";
+  if (problems.size() > 1) lines += std::to_string(problems.size()) + " problems; nothing written\n";
+  lines.pop_back();
+  Fail(lines);
+}
+
 std::string SystemReason() { return std::strerror(errno); }
 
 namespace {

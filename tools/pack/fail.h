@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct PackError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -13,6 +14,10 @@ struct PackError : std::runtime_error {
 
 // Raises the failure "<what>"; main prints "korvex-pack: <what>".
 [[noreturn]] void Fail(const std::string& what);
+
+// Raises every problem found at once, one line each, with a count after
+// them when there are several; main prints each line as Fail's.
+[[noreturn]] void FailAll(const std::vector<std::string>& problems);
 
 // The reason of the last failed system call, as the C library words it.
 std::string SystemReason();

@@ -1,10 +1,12 @@
 #include "tools/pack/folder_input.h"
 
 #include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "tools/pack/fail.h"
 #include "tools/pack/input_file.h"
 #include "tools/pack/package_file.h"
+#include "tools/pack/progress.h"
 
 namespace {
 
@@ -30,8 +33,10 @@ using FileId = std::pair<dev_t, ino_t>;
 struct Walk {
   FileId skip;
   bool haveSkip = false;
-  std::vector<FileId> ancestors;  // the folders on the way down, to catch link loops
+  std::string root;  // the folder's real path, which links must stay under
+  const std::vector<std::string>* excludes = nullptr;
   std::vector<FolderItem> items;
+  std::vector<std::string> problems;
 };
 
 const char* SpecialKind(mode_t mode) {
@@ -41,23 +46,81 @@ const char* SpecialKind(mode_t mode) {
   return "not a regular file";
 }
 
-void AddItem(Walk& walk, const std::string& hostPath, const std::string& utf8Name, bool isFolder, int64_t modified) {
+void Problem(Walk& walk, const std::string& what) { walk.problems.push_back(what); }
+
+bool Excluded(const Walk& walk, const std::string& name, const std::string& rel) {
+  for (const std::string& pattern : *walk.excludes) {
+    bool wholePath = pattern.find('/') != std::string::npos;
+    if (fnmatch(pattern.c_str(), (wholePath ? rel : name).c_str(), FNM_PATHNAME) == 0) return true;
+  }
+  return false;
+}
+
+// The folder itself counts: a link to it is a link to a folder.
+bool Under(const std::string& root, const std::string& path) {
+  if (path == root) return true;
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+         (root.back() == '/' || path[root.size()] == '/');
+}
+
+void AddItem(Walk& walk, const std::string& hostPath, const std::string& utf8Name, bool isFolder, int64_t modified,
+             uint64_t size) {
   if (walk.items.size() >= MAX_ENTRIES) {
     Fail("more than " + std::to_string(MAX_ENTRIES) + " entries, more than a ZIP without ZIP64 can hold");
+  }
+  try {
+    CheckStoredName(utf8Name, Printable(utf8Name));
+  } catch (const PackError& e) {
+    Problem(walk, e.what());
+    return;
   }
   FolderItem item;
   item.hostPath = hostPath;
   item.utf8Name = utf8Name;
-  CheckStoredName(utf8Name, Printable(utf8Name));
   item.storedName = utf8Name;
   item.isFolder = isFolder;
   item.modified = modified;
+  item.size = size;
   walk.items.push_back(item);
+}
+
+// What a symbolic link at `host` leads to, in `st`; false (and a problem
+// named) when it is not packed.
+bool FollowLink(Walk& walk, const std::string& host, const std::string& rel, struct stat& st) {
+  char* real = realpath(host.c_str(), nullptr);
+  if (!real) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      Problem(walk, rel + ": symbolic link leads nowhere");
+    } else if (errno == ELOOP) {
+      Problem(walk, rel + ": symbolic link loops");
+    } else {
+      Problem(walk, rel + ": cannot follow the symbolic link: " + SystemReason());
+    }
+    return false;
+  }
+  std::string target = real;
+  std::free(real);
+  if (!Under(walk.root, target)) {
+    Problem(walk, rel + ": symbolic link leads out of the folder, to " + Printable(target));
+    return false;
+  }
+  if (stat(target.c_str(), &st) != 0) {
+    Problem(walk, rel + ": cannot read: " + SystemReason());
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Problem(walk, rel + ": symbolic link to a folder, which is not followed");
+    return false;
+  }
+  return true;
 }
 
 void WalkFolder(Walk& walk, const std::string& hostPath, const std::string& prefix, int64_t modified) {
   DIR* dir = opendir(hostPath.c_str());
-  if (!dir) Fail(Printable(hostPath) + ": cannot read the folder: " + SystemReason());
+  if (!dir) {
+    Problem(walk, Printable(prefix.empty() ? hostPath : prefix) + ": cannot read the folder: " + SystemReason());
+    return;
+  }
   std::vector<std::string> names;
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
@@ -67,41 +130,45 @@ void WalkFolder(Walk& walk, const std::string& hostPath, const std::string& pref
   std::sort(names.begin(), names.end());
 
   size_t before = walk.items.size();
+  size_t problemsBefore = walk.problems.size();
   for (const std::string& name : names) {
     std::string host = hostPath + "/" + name;
     std::string rel = prefix + name;
-    if (name.find('\\') != std::string::npos) {
-      Fail(Printable(rel) + ": file name holds a backslash, which the stub takes for a folder separator");
-    }
+    if (Excluded(walk, name, rel)) continue;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) {
-      struct stat link;
-      if (lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) Fail(Printable(rel) + ": symbolic link leads nowhere");
-      Fail(Printable(rel) + ": cannot read: " + SystemReason());
+    if (lstat(host.c_str(), &st) != 0) {
+      Problem(walk, Printable(rel) + ": cannot read: " + SystemReason());
+      continue;
+    }
+    if (S_ISLNK(st.st_mode) && !FollowLink(walk, host, Printable(rel), st)) continue;
+    if (name.find('\\') != std::string::npos) {
+      Problem(walk, Printable(rel) + ": file name holds a backslash, which the stub takes for a folder separator");
+      continue;
     }
     FileId id{st.st_dev, st.st_ino};
     if (walk.haveSkip && id == walk.skip) continue;
     if (S_ISDIR(st.st_mode)) {
-      if (std::find(walk.ancestors.begin(), walk.ancestors.end(), id) != walk.ancestors.end()) {
-        Fail(Printable(rel) + ": symbolic link loops back to a folder that holds it");
-      }
       // Every name below would be longer still: stop before walking deeper.
       // A stored name has one byte per character.
       size_t characters = std::count_if(rel.begin(), rel.end(), [](char c) { return (c & 0xC0) != 0x80; });
       if (characters + 1 > MAX_NAME_LENGTH) {
-        Fail(Printable(rel) + "/: name longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes");
+        Problem(walk, Printable(rel) + "/: name longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes");
+        continue;
       }
-      walk.ancestors.push_back(id);
       WalkFolder(walk, host, rel + "/", st.st_mtime);
-      walk.ancestors.pop_back();
     } else if (S_ISREG(st.st_mode)) {
-      if (static_cast<uint64_t>(st.st_size) > MAX_OFFSET) Fail(Printable(rel) + ": larger than 4 GB, too large for a ZIP without ZIP64");
-      AddItem(walk, host, rel, false, st.st_mtime);
+      if (static_cast<uint64_t>(st.st_size) > MAX_OFFSET) {
+        Problem(walk, Printable(rel) + ": larger than 4 GB, too large for a ZIP without ZIP64");
+        continue;
+      }
+      AddItem(walk, host, rel, false, st.st_mtime, static_cast<uint64_t>(st.st_size));
     } else {
-      Fail(Printable(rel) + ": " + SpecialKind(st.st_mode) + "; only files and folders can be packed");
+      Problem(walk, Printable(rel) + ": " + SpecialKind(st.st_mode) + "; only files and folders can be packed");
     }
   }
-  if (walk.items.size() == before && !prefix.empty()) AddItem(walk, hostPath, prefix, true, modified);
+  // A folder whose contents were all refused is not empty.
+  if (walk.items.size() == before && walk.problems.size() == problemsBefore && !prefix.empty())
+    AddItem(walk, hostPath, prefix, true, modified, 0);
 }
 
 // Writes the file's data at the end of the package and fills in its CRC,
@@ -120,6 +187,7 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
       size_t n = ReadSome(file, piece.data(), piece.size());
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), n);
       size += n;
+      AdvanceProgress(n);
       DeflatePiece(d, piece.data(), n, n == 0, out);
       WritePackage(out);
       out.clear();
@@ -147,6 +215,8 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
     if (n == 0) break;
     storedCrc = crc32_z(storedCrc, reinterpret_cast<const Bytef*>(piece.data()), n);
     storedSize += n;
+    // A file read again to be stored was counted on its first reading.
+    if (level == 0) AdvanceProgress(n);
     WritePackage(piece.data(), n);
   }
   CloseInput(file);
@@ -161,20 +231,29 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
 
 }  // namespace
 
-std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& skipPath) {
+std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& skipPath,
+                                      const std::vector<std::string>& excludes, std::vector<std::string>& problems) {
   Walk walk;
+  walk.excludes = &excludes;
   struct stat st;
   if (!skipPath.empty() && stat(skipPath.c_str(), &st) == 0) {
     walk.skip = {st.st_dev, st.st_ino};
     walk.haveSkip = true;
   }
   if (stat(folder.c_str(), &st) != 0) Fail(Printable(folder) + ": " + SystemReason());
-  walk.ancestors.push_back({st.st_dev, st.st_ino});
+  char* root = realpath(folder.c_str(), nullptr);
+  if (!root) Fail(Printable(folder) + ": " + SystemReason());
+  walk.root = root;
+  std::free(root);
   WalkFolder(walk, folder, "", st.st_mtime);
+  problems.insert(problems.end(), walk.problems.begin(), walk.problems.end());
   return walk.items;
 }
 
 void WriteFolderEntries(const std::vector<FolderItem>& items, int level, std::vector<CentralRecord>& records) {
+  uint64_t total = 0;
+  for (const FolderItem& item : items) total += item.size;
+  StartProgress(total);
   for (const FolderItem& item : items) {
     CentralRecord r;
     r.versionMadeBy = MADE_BY_DOS;
@@ -196,6 +275,7 @@ void WriteFolderEntries(const std::vector<FolderItem>& items, int level, std::ve
     }
     records.push_back(r);
   }
+  EndProgress();
 }
 
 void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {

@@ -14,13 +14,19 @@ struct FolderItem {
   std::string storedName;  // as stored: the same UTF-8
   bool isFolder = false;
   int64_t modified = 0;  // seconds since 1970
+  uint64_t size = 0;  // of a file, as the walk found it
 };
 
-// Walks the folder in sorted order, following symbolic links, and checks
-// every name; fails on anything the stub could not take. The file at
-// `skipPath` (the package about to be replaced) is left out. Only empty
-// folders get an entry of their own.
-std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& skipPath);
+// Walks the folder in sorted order and checks every name; anything the stub
+// could not take is added to `problems`, and the walk goes on. Names matching an exclude pattern are left out
+// unseen: a pattern with a "/" is matched (shell wildcards, "*" not crossing
+// "/") against the name relative to the folder, one without against each
+// file's and folder's own name. A symbolic link to a file inside the folder
+// is packed as that file; one to a folder, one leading out of the folder and
+// one leading nowhere are problems. The file at `skipPath` (the package about
+// to be replaced) is left out. Only empty folders get an entry of their own.
+std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& skipPath,
+                                      const std::vector<std::string>& excludes, std::vector<std::string>& problems);
 
 // Writes the entries at the end of the package, deflated at `level` (0 to
 // 9) unless storing is smaller, and adds their central records.

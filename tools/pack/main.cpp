@@ -20,6 +20,7 @@
 #include "tools/pack/fail.h"
 #include "tools/pack/folder_input.h"
 #include "tools/pack/package_file.h"
+#include "tools/pack/progress.h"
 #include "tools/pack/settings_block.h"
 #include "tools/pack/stub_image.h"
 #include "tools/pack/zip_format.h"
@@ -37,32 +38,45 @@ const char* const HELP_TEXT =
     "relative to it) or a ZIP file (wrapped as it is, offsets adjusted).\n"
     "\n"
     "Options:\n"
-    "  -o PACKAGE       the package to write; it replaces PACKAGE only when complete\n"
-    "  --folder TEXT    the unzip folder the package offers\n"
-    "  --run COMMAND    the command to run in the unzip folder after unzipping\n"
-    "  --intro TEXT     a message shown before the dialog\n"
-    "  --fifth TEXT     a fifth settings string (sets its option bit)\n"
-    "  --overwrite      \"Overwrite Files Without Prompting\" starts ticked\n"
-    "  --3d             use the 3D-controls look\n"
-    "  --no-crc         store no stub CRC: the package skips its self-check\n"
-    "  --no-end-check   store no end-record offset: the package skips that check\n"
-    "  --stub PATH      the stub (default: the korvex-sfx beside korvex-pack)\n"
-    "  -0 ... -9        deflate level for a folder's files (default 9, -0 stores);\n"
-    "                   a file is stored whenever deflating does not make it smaller\n"
-    "  --help           show this text\n"
+    "  -o PACKAGE        the package to write; it replaces PACKAGE only when complete\n"
+    "  --folder TEXT     the unzip folder the package offers\n"
+    "  --run COMMAND     the command to run in the unzip folder after unzipping\n"
+    "  --intro TEXT      a message shown before the dialog\n"
+    "  --overwrite       \"Overwrite Files Without Prompting\" starts ticked\n"
+    "  --3d              use the 3D-controls look\n"
+    "  --exclude PATTERN leave out what matches (repeatable): a PATTERN with a \"/\"\n"
+    "                    is matched against the name relative to INPUT, one\n"
+    "                    without against each file's and folder's own name;\n"
+    "                    wildcards * ? [...], \"*\" not crossing \"/\"\n"
+    "  -0 ... -9         deflate level for a folder's files (default 9, -0 stores);\n"
+    "                    a file is stored whenever deflating does not make it smaller\n"
+    "  --stub PATH       the stub (default: the korvex-sfx beside korvex-pack, else\n"
+    "                    the installed " KORVEX_STUB_FROM_BIN "/korvex-sfx from there)\n"
+    "  -h, --help        show this text\n"
+    "  --version         show the version\n"
     "\n"
-    "Text is given in UTF-8. Names, the folder, the command and the fifth string\n"
-    "are stored in code page 437, the intro text in code page 1252; anything\n"
-    "without a form there is refused, as are names the package could not write\n"
-    "safely or that are longer than 260 bytes. A ZIP input must not use ZIP64,\n"
-    "encryption, or methods other than stored and deflated.\n"
+    "Options for testing packages (a package made with them is not for users):\n"
+    "  --fifth TEXT      a fifth settings string (sets its option bit)\n"
+    "  --no-crc          store no stub CRC: the package skips its self-check\n"
+    "  --no-end-check    store no end-record offset: the package skips that check\n"
+    "\n"
+    "A folder's symbolic links: one to a file inside INPUT is packed as that file;\n"
+    "one to a folder, one leading out of INPUT and one leading nowhere are refused\n"
+    "(leave them out with --exclude). Text is given in UTF-8 and stored in\n"
+    "UTF-8; names that are not plain ASCII carry ZIP flag bit 11. Names with\n"
+    "control characters, names the package could not write safely and names\n"
+    "longer than 260 bytes are refused. A ZIP input must not use ZIP64,\n"
+    "encryption, or methods other than stored and deflated. Every problem of\n"
+    "the input is listed before korvex-pack gives up.\n"
+    "On a terminal, a long job shows how much of the input has been read.\n"
     "\n"
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 bad usage.\n";
 
 struct Options {
   std::string output;
   std::string input;
-  std::string stub;  // empty: the korvex-sfx beside korvex-pack
+  std::string stub;  // empty: the korvex-sfx beside korvex-pack, else the installed one
+  std::vector<std::string> excludes;
   Settings settings;
   uint8_t options = 0;
   bool withCrc = true;
@@ -90,8 +104,12 @@ Options ParseArguments(int argc, char** argv) {
       optionsEnded = true;
       continue;
     }
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       std::fputs(HELP_TEXT, stdout);
+      std::exit(0);
+    }
+    if (arg == "--version") {
+      std::printf("korvex-pack %s\n", KORVEX_VERSION);
       std::exit(0);
     }
     // Options with a value take it as the next argument or after "=".
@@ -122,6 +140,9 @@ Options ParseArguments(int argc, char** argv) {
     } else if (name == "--fifth") {
       o.settings.fifth = takeValue();
       o.settings.haveFifth = true;
+    } else if (name == "--exclude") {
+      o.excludes.push_back(takeValue());
+      if (o.excludes.back().empty()) UsageError("--exclude needs a pattern");
     } else if (name == "--stub") {
       o.stub = takeValue();
       if (o.stub.empty()) UsageError("--stub needs a path");
@@ -145,7 +166,8 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
-// The korvex-sfx in the folder of this program.
+// The korvex-sfx beside this program (a build folder), else the one an
+// installation put where korvex-pack finds it.
 std::string DefaultStub(const char* argv0) {
   std::string self;
   char buffer[4096];
@@ -155,10 +177,15 @@ std::string DefaultStub(const char* argv0) {
   } else if (std::strchr(argv0, '/')) {
     self = argv0;
   } else {
-    Fail("cannot tell where korvex-pack lies to find its korvex-sfx; give --stub PATH");
+    Fail("cannot tell where korvex-pack lies to find its korvex-sfx stub; give --stub PATH");
   }
-  size_t slash = self.rfind('/');
-  return self.substr(0, slash + 1) + "korvex-sfx";
+  std::string folder = self.substr(0, self.rfind('/') + 1);
+  const std::string candidates[] = {folder + "korvex-sfx", folder + KORVEX_STUB_FROM_BIN "/korvex-sfx"};
+  for (const std::string& candidate : candidates) {
+    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
+  Fail("no korvex-sfx stub beside korvex-pack (" + Printable(candidates[0]) + ") nor installed (" +
+       Printable(candidates[1]) + "); give --stub PATH");
 }
 
 bool SameFile(const struct stat& a, const std::string& path) {
@@ -169,7 +196,15 @@ bool SameFile(const struct stat& a, const std::string& path) {
 void Pack(const Options& o, const char* argv0) {
   std::string stubPath = o.stub.empty() ? DefaultStub(argv0) : o.stub;
   StubImage stub = LoadStub(stubPath);
-  std::string settings = BuildSettingsBlock(o.settings);
+  // The texts are checked with the input, so that one run lists every
+  // problem of both.
+  std::vector<std::string> problems;
+  std::string settings;
+  try {
+    settings = BuildSettingsBlock(o.settings);
+  } catch (const PackError& e) {
+    problems.push_back(e.what());
+  }
 
   struct stat input;
   if (stat(o.input.c_str(), &input) != 0) Fail(Printable(o.input) + ": " + SystemReason());
@@ -183,11 +218,16 @@ void Pack(const Options& o, const char* argv0) {
 
   std::vector<FolderItem> items;
   ZipInput zip;
-  if (folderInput) {
-    items = CollectFolder(o.input, o.output);
-  } else {
-    zip = ReadZip(o.input);
+  try {
+    if (folderInput) {
+      items = CollectFolder(o.input, o.output, o.excludes, problems);
+    } else {
+      zip = ReadZip(o.input);
+    }
+  } catch (const PackError& e) {
+    problems.push_back(e.what());
   }
+  if (!problems.empty()) FailAll(problems);
 
   CreatePackage(o.output);
   WritePackage(stub.bytes);
@@ -220,9 +260,18 @@ int main(int argc, char** argv) {
     Pack(o, argv[0]);
     return 0;
   } catch (const PackError& e) {
+    EndProgress();
     DiscardPackage();
-    std::fprintf(stderr, "korvex-pack: %s\n", e.what());
+    // One line a problem.
+    std::string lines = e.what();
+    for (size_t start = 0; start <= lines.size();) {
+      size_t end = lines.find('\n', start);
+      if (end == std::string::npos) end = lines.size();
+      std::fprintf(stderr, "korvex-pack: %s\n", lines.substr(start, end - start).c_str());
+      start = end + 1;
+    }
   } catch (const std::bad_alloc&) {
+    EndProgress();
     DiscardPackage();
     std::fprintf(stderr, "korvex-pack: out of memory\n");
   }

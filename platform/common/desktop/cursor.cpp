@@ -2,7 +2,6 @@
 // GetKeyState reports.
 #include "platform/common/desktop/desktop.h"
 #include "platform/common/desktop/front_end.h"
-#include "platform/test_hooks.h"
 
 namespace desktop {
 
@@ -49,4 +48,3 @@ short GetKeyState(int virtualKey) {
   return static_cast<short>(-0x8000);
 }
 
-void platform_test::SetKeyDown(int virtualKey, bool down) { desktop::SetKeyState(virtualKey, down); }

@@ -12,6 +12,7 @@
 #include "platform/common/desktop/desktop.h"
 #include "platform/common/desktop/front_end.h"
 #include "platform/common/desktop/script.h"
+#include "platform/common/hooks.h"
 #include "platform/common/host.h"
 
 namespace desktop {
@@ -38,7 +39,7 @@ void SayWhy(const std::string& why) {
 }  // namespace
 
 FrontEnd& CurrentFrontEnd() {
-  if (!frontEnd) frontEnd = MakeTestFrontEnd();
+  if (!frontEnd) frontEnd = hooks::FallbackFrontEnd();
   return *frontEnd;
 }
 
@@ -92,8 +93,13 @@ BOOL InitApp(HINSTANCE) { return TRUE; }
 [[noreturn]] void DosExit(int code) {
   // DOS keeps one byte of the code.
   code &= 0xFF;
-  if (desktop::HasFrontEnd()) desktop::CurrentFrontEnd().Exit(code);
+  // Everything written is on disk before the after-unzip command reads it.
   host::CloseAllFiles();
+  if (host::HasSuccessor()) {
+    if (desktop::HasFrontEnd()) desktop::CurrentFrontEnd().ReleaseScreen();
+    code = host::RunSuccessor() & 0xFF;
+  }
+  if (desktop::HasFrontEnd()) desktop::CurrentFrontEnd().Exit(code);
   std::fflush(nullptr);
   std::exit(code);
 }

@@ -1,0 +1,47 @@
+// Where a test build reaches into the platform.
+//
+// The platform asks these at the few points tests change. The shipped stub
+// links platform/shipped_hooks.cpp, where every answer is "as if no test
+// were there", and so holds no test state and reads no test setting. Test
+// programs (and the test stub the end-to-end tests pack) link the test
+// library, platform/test/, which answers from what a test set through
+// platform/test_hooks.h or, in a separate process, from the KORVEX_TEST_*
+// environment variables.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/winapi.h"
+
+namespace desktop {
+class FrontEnd;
+}
+
+namespace hooks {
+
+// Memory: asked before every allocation, told of every block made and of
+// every block about to be freed; false means a test build knows the block
+// is not live, and it is left alone.
+bool RefuseAllocation();
+void BlockMade(void* block);
+bool BlockFreed(void* block);
+
+// The module file of this program, and further loaded modules; nullptr:
+// the system's own.
+const std::string* OwnModulePath();
+const std::vector<std::string>* LoadedModules();
+
+// The Windows version reported; 0: the platform's own.
+DWORD Version();
+
+// The 3D-controls libraries that exist, as a list (see libraries.cpp);
+// nullptr: the platform's own. Each load and entry call is told.
+const std::string* Libraries();
+void LibraryCalled(const std::string& line);
+
+// The front-end used while none was chosen (in-process tests).
+std::unique_ptr<desktop::FrontEnd> FallbackFrontEnd();
+
+}  // namespace hooks

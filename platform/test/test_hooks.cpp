@@ -1,0 +1,131 @@
+// The hooks of platform/common/hooks.h as test programs and the test stub
+// have them: what tests set through platform/test_hooks.h, or, for a program
+// run as a separate process, what the KORVEX_TEST_* environment variables say
+// (see README, "Test settings").
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/common/desktop/desktop.h"
+#include "platform/common/desktop/front_end.h"
+#include "platform/common/hooks.h"
+#include "platform/test_hooks.h"
+
+namespace {
+
+constexpr DWORD WINDOWS_395 = 0x5F03;
+
+// Memory: allocations to let through, then to refuse; the live blocks.
+int skipBeforeFailing = -1;
+int failuresLeft = 0;
+int allocationsCounted = 0;
+
+// Never destroyed: blocks may still be freed at exit, after static
+// destructors have run.
+std::unordered_set<void*>& LiveBlockSet() {
+  static auto* blocks = new std::unordered_set<void*>();
+  return *blocks;
+}
+
+bool ownPathSet = false;
+std::string ownPathOverride;
+bool loadedModulesSet = false;
+std::vector<std::string> loadedModulesOverride;
+DWORD versionOverride = 0;
+bool librariesSet = false;
+std::string librariesOverride;
+
+}  // namespace
+
+namespace hooks {
+
+bool RefuseAllocation() {
+  allocationsCounted++;
+  if (skipBeforeFailing < 0) return false;
+  if (skipBeforeFailing > 0) {
+    skipBeforeFailing--;
+    return false;
+  }
+  if (failuresLeft > 0) {
+    failuresLeft--;
+    return true;
+  }
+  skipBeforeFailing = -1;
+  return false;
+}
+
+void BlockMade(void* block) { LiveBlockSet().insert(block); }
+
+bool BlockFreed(void* block) { return LiveBlockSet().erase(block) != 0; }
+
+const std::string* OwnModulePath() { return ownPathSet ? &ownPathOverride : nullptr; }
+
+const std::vector<std::string>* LoadedModules() { return loadedModulesSet ? &loadedModulesOverride : nullptr; }
+
+DWORD Version() {
+  if (versionOverride) return versionOverride;
+  const char* asked = std::getenv("KORVEX_TEST_VERSION");
+  return asked && std::strcmp(asked, "3.95") == 0 ? WINDOWS_395 : 0;
+}
+
+const std::string* Libraries() {
+  if (librariesSet) return &librariesOverride;
+  static std::string fromEnvironment;
+  const char* list = std::getenv("KORVEX_TEST_LIBRARIES");
+  if (!list) return nullptr;
+  fromEnvironment = list;
+  return &fromEnvironment;
+}
+
+void LibraryCalled(const std::string& line) {
+  platform_test::LibraryCallLog().push_back(line);
+  const char* path = std::getenv("KORVEX_TEST_LIBRARY_LOG");
+  if (!path || !*path) return;
+  if (FILE* log = std::fopen(path, "ae")) {
+    std::fprintf(log, "%s\n", line.c_str());
+    std::fclose(log);
+  }
+}
+
+std::unique_ptr<desktop::FrontEnd> FallbackFrontEnd() { return desktop::MakeTestFrontEnd(); }
+
+}  // namespace hooks
+
+namespace platform_test {
+
+void FailAllocations(int skip, int count) {
+  skipBeforeFailing = skip;
+  failuresLeft = skip < 0 ? 0 : count;
+  allocationsCounted = 0;
+}
+
+int AllocationCount() { return allocationsCounted; }
+
+int LiveBlocks() { return static_cast<int>(LiveBlockSet().size()); }
+
+void SetOwnModulePath(const std::string& nativePath) {
+  ownPathSet = !nativePath.empty();
+  ownPathOverride = nativePath;
+}
+
+void SetLoadedModules(const std::vector<std::string>& nativePaths) {
+  loadedModulesSet = true;
+  loadedModulesOverride = nativePaths;
+}
+
+void SetVersion(DWORD version) { versionOverride = version; }
+
+void SetLibraries(const std::string& list) {
+  librariesSet = true;
+  librariesOverride = list;
+}
+
+std::vector<std::string>& LibraryCallLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+void SetKeyDown(int virtualKey, bool down) { desktop::SetKeyState(virtualKey, down); }
+
+}  // namespace platform_test
