@@ -44,7 +44,7 @@ int DosMakeDir(LPCSTR path) {
 
 BOOL DosIsLink(LPCSTR path) {
   if (!path || !*path) return FALSE;
-  return w32::IsLink(host::Utf8FromOem(path)) ? TRUE : FALSE;
+  return w32::IsLink(host::Text(path)) ? TRUE : FALSE;
 }
 
 int DosChangeDir(LPCSTR path) {
