@@ -242,6 +242,11 @@ FARPROC GetProcAddress(HINSTANCE library, LPCSTR entry);
 // Starts a program; 32 or more on success, a DOS-style error code below 32
 // on failure.
 UINT WinExec(LPCSTR commandLine, UINT show);
+// This platform's own addition, for the after-unzip command: starts a
+// program as WinExec does (the same results) as the task's successor. It
+// runs once the task's windows are gone, with the task's terminal or
+// standard streams, and the task ends when it ends, with its exit status.
+UINT WinExecSuccessor(LPCSTR commandLine);
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);

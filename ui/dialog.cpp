@@ -135,7 +135,7 @@ void Unzip(HWND window) {
       if (SendDlgItemMessage(window, ID_RUN_AFTER, BM_GETCHECK, 0, 0)) {
         if (ChangeToFolder(state.unzipFolder) == 0) {
           // A command that could not start is a failure of the package.
-          if (state.afterCommand[0] && !RunCommand(state.afterCommand)) state.exitStatus = EXIT_FAILED;
+          if (state.afterCommand[0] && !RunCommand(state.afterCommand, TRUE)) state.exitStatus = EXIT_FAILED;
           EndDialog(window, 1);
         } else {
           state.exitStatus = EXIT_FAILED;

@@ -46,8 +46,8 @@ BOOL ShowArchiverNotFound() {
 
 }  // namespace
 
-BOOL RunCommand(const char* commandLine) {
-  UINT result = WinExec(commandLine, SW_SHOWNORMAL);
+BOOL RunCommand(const char* commandLine, BOOL successor) {
+  UINT result = successor ? WinExecSuccessor(commandLine) : WinExec(commandLine, SW_SHOWNORMAL);
   if (static_cast<uint16_t>(result) >= FIRST_SUCCESS) return TRUE;
   char text[RUN_ERROR_SIZE];
   wnsprintf(text, RUN_ERROR_SIZE, MessageText(MSG_RUN_ERROR), result, commandLine);
@@ -81,7 +81,7 @@ BOOL RunArchiver() {
   }
   line[length] = ' ';
   std::strcpy(line + length + 1, package.c_str());
-  return RunCommand(line);
+  return RunCommand(line, FALSE);
 }
 
 void ShowHelp() {

@@ -16,7 +16,9 @@ int ChangeToFolder(char* folder);
 BOOL PollForAbort();
 
 // Programs and information boxes
-BOOL RunCommand(const char* commandLine);
+// With successor, the command is the after-unzip command: the task ends
+// with it (WinExecSuccessor).
+BOOL RunCommand(const char* commandLine, BOOL successor);
 BOOL RunArchiver();
 void ShowHelp();
 

@@ -22,6 +22,13 @@ std::string NativePath(const char* path);
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();
 
+// ---- Programs (the host's folder)
+// Whether WinExecSuccessor started a program that waits for the task's end.
+bool HasSuccessor();
+// Lets it run, waits for it and returns its exit status (128 + the signal
+// that ended it).
+int RunSuccessor();
+
 // ---- The desktop (platform/common/desktop, and the host's front-ends)
 // A program was started (or failed to start) with WinExec.
 void NoteProgramStart(const char* commandLine, UINT result);

@@ -3,16 +3,32 @@
 // The line is split into words as Windows programs split theirs: blanks
 // separate words, double quotes group, and backslashes are literal except
 // before a double quote, where 2n of them give n and a grouping quote, 2n+1
-// give n and a literal quote. The first word is the program (a path;
-// searched for in PATH when it holds no "/"), the others its arguments,
-// passed as they are (backslashes kept).
+// give n and a literal quote. The first word is the program, the others its
+// arguments, passed as they are (backslashes kept). A program named without
+// a "/" is looked for as Windows looks for it: in the current folder first
+// (the unzip folder, for the after-unzip command), then in each folder of
+// PATH.
 //
-// Whether the program started is known before WinExec returns: the child
-// reports a failed exec through a close-on-exec pipe. The program is not
-// waited for and leaves no zombie: an intermediate child starts it and ends
-// at once, so the program belongs to init. It runs in a session of its own,
-// with standard input from /dev/null, and, while the terminal desktop owns
-// the screen, standard output and error to /dev/null as well.
+// Extraction gives files no execute bit, yet Windows starts any program
+// file. So a file found relative to the current folder (one the package
+// brought) that may be read but not run is started all the same when it is
+// a program: a "#!" script through the interpreter its first line names (as
+// the kernel would), a binary once it has been given the execute bit that
+// its read bits allow. Any other file that cannot run is reported, as a
+// shell's search would.
+//
+// Whether the program started is known before WinExec returns: the file to
+// run is found first, and the child reports a failed exec through a
+// close-on-exec pipe. The program is not waited for and leaves no zombie:
+// an intermediate child starts it and ends at once, so the program belongs
+// to init. It runs in a session of its own, with standard input from
+// /dev/null, and, while the terminal desktop owns the screen, standard
+// output and error to /dev/null as well.
+//
+// WinExecSuccessor starts the after-unzip command differently: in the
+// package's own session, with its standard streams, held at a gate until
+// the task ends (the dialog gone, the terminal given back); DosExit then
+// opens the gate, waits for the program and ends with its status.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,6 +37,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,22 +93,102 @@ std::vector<std::string> SplitCommandLine(const char* line) {
 }
 
 // The files to try, in order: the program itself when its name holds a "/",
-// else the program in each folder of PATH (an empty entry is the current
-// folder).
+// else the program in the current folder, then in each folder of PATH (an
+// empty entry is the current folder too).
 std::vector<std::string> Candidates(const std::string& program) {
   if (program.find('/') != std::string::npos) return {program};
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::vector<std::string> candidates;
+  std::vector<std::string> candidates = {"./" + program};
   size_t at = 0;
   for (;;) {
     size_t colon = folders.find(':', at);
     std::string folder = folders.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-    candidates.push_back(folder.empty() ? program : folder + "/" + program);
+    candidates.push_back(folder.empty() ? "./" + program : folder + "/" + program);
     if (colon == std::string::npos) break;
     at = colon + 1;
   }
   return candidates;
+}
+
+// What to execute: the file, and the words in front of the program's own
+// arguments (argv[0], or a script's interpreter, its one optional argument
+// and the script).
+struct Launch {
+  std::string file;
+  std::vector<std::string> leading;
+};
+
+// A program file without the execute bit, found relative to the current
+// folder: how to start it, or the errno that says why it cannot start.
+int LaunchWithoutExecuteBit(const std::string& candidate, const struct stat& st, Launch& launch) {
+  int fd = open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return EACCES;
+  char head[256];
+  ssize_t n = read(fd, head, sizeof head);
+  close(fd);
+  if (n >= 2 && head[0] == '#' && head[1] == '!') {
+    // As the kernel reads it: the interpreter up to the first blank, then
+    // the rest of the line as one argument.
+    std::string line(head + 2, static_cast<size_t>(n - 2));
+    size_t end = line.find('\n');
+    if (end == std::string::npos) return ENOEXEC;
+    line.resize(end);
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return ENOEXEC;
+    size_t blank = line.find_first_of(" \t", start);
+    std::string interpreter = line.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+    launch.file = interpreter;
+    launch.leading = {interpreter};
+    if (blank != std::string::npos) {
+      size_t argStart = line.find_first_not_of(" \t", blank);
+      size_t argEnd = line.find_last_not_of(" \t\r");
+      if (argStart != std::string::npos && argEnd >= argStart) launch.leading.push_back(line.substr(argStart, argEnd - argStart + 1));
+    }
+    launch.leading.push_back(candidate);
+    return 0;
+  }
+  if (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') {
+    // Execute where reading is allowed.
+    mode_t mode = st.st_mode & 07777;
+    if (chmod(candidate.c_str(), mode | ((mode & 0444) >> 2)) != 0) return EACCES;
+    launch.file = candidate;
+    return 0;
+  }
+  return ENOEXEC;
+}
+
+// Finds the file to run; 0, or the errno that tells best why none can run.
+// As in a shell's search, a file we may not run is remembered while the
+// search goes on; but never with the shell's fallback of running a file
+// through sh.
+int FindLaunch(const std::string& program, Launch& launch) {
+  std::vector<std::string> candidates = Candidates(program);
+  int remembered = 0;
+  for (const std::string& candidate : candidates) {
+    struct stat st;
+    if (stat(candidate.c_str(), &st) != 0) {
+      if (candidates.size() == 1) return errno;
+      continue;
+    }
+    int error = 0;
+    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
+      error = EACCES;
+    } else if (access(candidate.c_str(), X_OK) == 0) {
+      launch.file = candidate;
+      launch.leading = {program};
+      return 0;
+    } else if (candidate[0] != '/') {
+      launch.leading = {program};
+      error = LaunchWithoutExecuteBit(candidate, st, launch);
+      if (error == 0) return 0;
+    } else {
+      error = EACCES;
+    }
+    if (candidates.size() == 1) return error;
+    if (remembered == 0) remembered = error;
+  }
+  return remembered != 0 ? remembered : ENOENT;
 }
 
 // In the started child, between fork and exec.
@@ -114,25 +211,6 @@ void PrepareChild(bool quietOutput) {
   }
   // Our own descriptors (the package, the terminal) stay ours.
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-}
-
-// Tries each candidate; returns the errno that tells best why none ran. As
-// in a shell's search, a file we may not run is remembered while the search
-// goes on, and a file found that cannot run (not a program, no memory) ends
-// it; but never with the shell's fallback of running a script through sh.
-int ExecCandidates(const std::vector<std::string>& candidates, char* const* argv) {
-  bool denied = false;
-  for (const std::string& candidate : candidates) {
-    execve(candidate.c_str(), argv, environ);
-    int error = errno;
-    if (candidates.size() == 1) return error;
-    if (error == EACCES) {
-      denied = true;
-    } else if (error != ENOENT && error != ENOTDIR) {
-      return error;
-    }
-  }
-  return denied ? EACCES : ENOENT;
 }
 
 UINT ResultOfErrno(int error, const std::string& program) {
@@ -166,20 +244,64 @@ UINT ResultOfErrno(int error, const std::string& program) {
   }
 }
 
-UINT Start(const char* commandLine) {
+// The after-unzip command, started and held at its gate; 0 when none.
+pid_t successor = 0;
+int successorGate = -1;
+
+// In the after-unzip command's child: the package's session and streams;
+// it waits for the gate to open (or the package to end) before it runs.
+[[noreturn]] void RunSuccessorChild(int gate, const Launch& launch, char* const* argv) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; signal++) sigaction(signal, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  char byte;
+  while (read(gate, &byte, 1) < 0 && errno == EINTR) {
+  }
+  execve(launch.file.c_str(), argv, environ);
+  std::string why = "Korvex Self-Extractor: cannot start " + launch.file + ": " + std::strerror(errno) + "\n";
+  (void)!write(STDERR_FILENO, why.data(), why.size());
+  _exit(127);
+}
+
+UINT Start(const char* commandLine, bool asSuccessor) {
   std::vector<std::string> words = SplitCommandLine(commandLine);
   if (words.empty()) return 0;
   std::string program = host::NativePath(words[0].c_str());
   if (program.empty()) return DOS_FILE_NOT_FOUND;
-  std::vector<std::string> arguments;
-  arguments.push_back(program);
+  Launch launch;
+  int found = FindLaunch(program, launch);
+  if (found != 0) return ResultOfErrno(found, program.find('/') != std::string::npos ? program : std::string());
+  std::vector<std::string> arguments = launch.leading;
   for (size_t i = 1; i < words.size(); i++) arguments.push_back(words[i]);
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> candidates = Candidates(program);
-  bool quietOutput = host::TerminalDesktopActive();
 
+  if (asSuccessor) {
+    if (successor != 0) return DOS_OUT_OF_MEMORY;  // one successor only
+    int gate[2];
+    if (pipe2(gate, O_CLOEXEC) != 0) return DOS_OUT_OF_MEMORY;
+    pid_t child = fork();
+    if (child < 0) {
+      close(gate[0]);
+      close(gate[1]);
+      return DOS_OUT_OF_MEMORY;
+    }
+    if (child == 0) {
+      close(gate[1]);
+      RunSuccessorChild(gate[0], launch, argv.data());
+    }
+    close(gate[0]);
+    successor = child;
+    successorGate = gate[1];
+    return STARTED;
+  }
+
+  bool quietOutput = host::TerminalDesktopActive();
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return DOS_OUT_OF_MEMORY;
   pid_t middle = fork();
@@ -193,7 +315,8 @@ UINT Start(const char* commandLine) {
     pid_t child = fork();
     if (child == 0) {
       PrepareChild(quietOutput);
-      int error = ExecCandidates(candidates, argv.data());
+      execve(launch.file.c_str(), argv.data(), environ);
+      int error = errno;
       (void)!write(report[1], &error, sizeof error);
       _exit(127);
     }
@@ -214,14 +337,42 @@ UINT Start(const char* commandLine) {
   close(report[0]);
   if (n == 0) return STARTED;
   if (n != static_cast<ssize_t>(sizeof error)) return DOS_FILE_NOT_FOUND;
-  return ResultOfErrno(error, candidates.size() == 1 ? candidates[0] : std::string());
+  return ResultOfErrno(error, launch.file);
 }
 
 }  // namespace
 
 // The show state has no meaning here.
 UINT WinExec(LPCSTR commandLine, UINT) {
-  UINT result = Start(commandLine ? commandLine : "");
+  UINT result = Start(commandLine ? commandLine : "", false);
   host::NoteProgramStart(commandLine ? commandLine : "", result);
   return result;
 }
+
+UINT WinExecSuccessor(LPCSTR commandLine) {
+  UINT result = Start(commandLine ? commandLine : "", true);
+  host::NoteProgramStart(commandLine ? commandLine : "", result);
+  return result;
+}
+
+namespace host {
+
+bool HasSuccessor() { return successor != 0; }
+
+int RunSuccessor() {
+  // Like system(): the terminal's Ctrl+C and Ctrl+\ are the program's.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGQUIT, &ignore, nullptr);
+  close(successorGate);
+  int status = 0;
+  while (waitpid(successor, &status, 0) < 0) {
+    if (errno != EINTR) return 127;
+  }
+  successor = 0;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 127;
+}
+
+}  // namespace host

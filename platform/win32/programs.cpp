@@ -126,3 +126,7 @@ UINT WinExec(LPCSTR commandLine, UINT show) {
   unsigned long error = w32::StartProgram(program, line, static_cast<int>(show));
   return error == 0 ? STARTED : ResultOf(error);
 }
+
+// The after-unzip command starts at once and runs on its own, as every
+// program the platform starts; the task does not wait for it here.
+UINT WinExecSuccessor(LPCSTR commandLine) { return WinExec(commandLine, SW_SHOWNORMAL); }

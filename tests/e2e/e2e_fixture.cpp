@@ -41,6 +41,7 @@ RunResult E2eTest::Run(const std::string& package, const std::vector<std::string
   support::ProcessResult p = support::Run({package}, full, dir.path());
   RunResult r;
   r.exitCode = p.exitCode;
+  r.out = p.out;
   r.err = p.err;
   std::istringstream lines(support::FileExists(transcriptFile) ? support::ReadFile(transcriptFile) : "");
   for (std::string line; std::getline(lines, line);) r.transcript.push_back(line);

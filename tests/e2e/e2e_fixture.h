@@ -13,6 +13,7 @@
 struct RunResult {
   int exitCode = -1;
   std::vector<std::string> transcript;  // one event a line
+  std::string out;  // standard output
   std::string err;  // standard error
 };
 

@@ -1,6 +1,9 @@
 // Programs the dialog starts: the after-unzip command and the archiver.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "tests/e2e/e2e_fixture.h"
 
 namespace {
@@ -167,4 +170,42 @@ TEST_F(E2eTest, TheShippedStubIgnoresTheTestSettings) {
   EXPECT_EQ(tested.transcript, plain.transcript);
   EXPECT_FALSE(support::FileExists(log));
   EXPECT_EQ(support::ReadFile(support::StubProgram()).find("KORVEX_TEST_"), std::string::npos);
+
+// The after-unzip command is found in the unzip folder before PATH, and a
+// script or program the package brought starts without an execute bit
+// (extraction gives none). The package ends with the command's status, its
+// output on the package's own standard output and error.
+TEST_F(E2eTest, TheCommandThePackageBroughtRunsAndItsStatusEndsThePackage) {
+  support::WriteFile(input + "/setup.sh", "#!/bin/sh\necho \"setup ran in $(pwd) with $1\"\necho oops >&2\nexit 7\n");
+  support::WriteFile(input + "/bin/run.sh", "#! /bin/sh -e\necho run.sh ran\n");
+  support::WriteFile(input + "/kxrec-copy", support::ReadFile(binDir + "/kxrec"));
+  // A program of the same name on PATH is not the one started.
+  std::string elsewhere = dir / "elsewhere";
+  support::WriteFile(elsewhere + "/setup.sh", "#!/bin/sh\necho wrong one\n");
+  chmod((elsewhere + "/setup.sh").c_str(), 0755);
+  struct Case {
+    std::string command;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"setup.sh \"a b\"", 7, "setup ran in " + out + " with a b\n", "oops\n"},
+      {"bin/run.sh", 0, "run.sh ran\n", ""},
+      {"kxrec-copy elf", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::filesystem::remove_all(out);
+    std::remove(recordFile.c_str());
+    std::string package = Pack({"--run", c.command});
+    RunResult r = Run(package, {"type 106 " + out, "click 1"}, {{"PATH", elsewhere + ":" + binDir + ":/usr/bin:/bin"}});
+    EXPECT_EQ(r.exitCode, c.status) << r.err;
+    ASSERT_FALSE(r.transcript.empty());
+    EXPECT_EQ(r.transcript.back(), "exit " + std::to_string(c.status));
+    EXPECT_GE(Find(r, "exec " + Quoted(c.command) + " -> 33"), 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(Recorded(), "cwd " + out + "\narg elf\n");
 }

@@ -284,3 +284,25 @@ TEST_F(TmuxTest, AResizedTerminalGetsTheDialogCentred) {
   Keys({"Escape"});
   EXPECT_EQ(WaitForExit(), 0);
 }
+
+// The after-unzip command gets the terminal once the dialog is gone: its
+// output shows, it can ask, and the package ends with its status.
+TEST_F(TmuxTest, TheAfterUnzipCommandTakesOverTheTerminal) {
+  support::WriteFile(input + "/setup.sh",
+                     "#!/bin/sh\necho \"setup: installing\"\nprintf 'Name? '\nread name\necho \"hello $name\"\nexit 5\n");
+  Start(Pack({"--run", "setup.sh"}));
+  ASSERT_TRUE(WaitForAll({CAPTION, BOTTOM}));
+  Type(out);
+  ASSERT_TRUE(WaitFor(out));
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, "4 file(s) unzipped successfully") == 2; }, "the result box"));
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Name?"));
+  EXPECT_FALSE(Shows(screen, BOTTOM)) << screen;
+  EXPECT_TRUE(Shows(screen, "setup: installing")) << screen;
+  Type("Ada");
+  Keys({"Enter"});
+  EXPECT_EQ(WaitForExit(), 5);
+  ASSERT_TRUE(WaitFor("hello Ada"));
+  EXPECT_EQ(Modes(), RESTORED);
+}

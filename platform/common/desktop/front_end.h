@@ -66,6 +66,9 @@ class FrontEnd {
   virtual void ProgramStarted(const char* /*commandLine ANSI*/, UINT /*result*/) {}
   // The program switched the built-in 3D look of its windows.
   virtual void ThreeDLookChanged(bool) {}
+  // The task's successor (the after-unzip command) is about to run: the
+  // screen goes back to it, as at Exit. Exit follows once it has ended.
+  virtual void ReleaseScreen() {}
   // The program ends with this code: last words, terminal restored. The
   // desktop exits the process afterwards.
   virtual void Exit(int) {}

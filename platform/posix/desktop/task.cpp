@@ -93,8 +93,13 @@ BOOL InitApp(HINSTANCE) { return TRUE; }
 [[noreturn]] void DosExit(int code) {
   // DOS keeps one byte of the code.
   code &= 0xFF;
-  if (desktop::HasFrontEnd()) desktop::CurrentFrontEnd().Exit(code);
+  // Everything written is on disk before the after-unzip command reads it.
   host::CloseAllFiles();
+  if (host::HasSuccessor()) {
+    if (desktop::HasFrontEnd()) desktop::CurrentFrontEnd().ReleaseScreen();
+    code = host::RunSuccessor() & 0xFF;
+  }
+  if (desktop::HasFrontEnd()) desktop::CurrentFrontEnd().Exit(code);
   std::fflush(nullptr);
   std::exit(code);
 }

@@ -259,7 +259,11 @@ class TerminalFrontEnd : public FrontEnd {
 
   void ThreeDLookChanged(bool) override { Redraw(); }
 
+  void ReleaseScreen() override { Exit(0); }
+
   void Exit(int) override {
+    if (released_) return;
+    released_ = true;
     EndCurses();
     if (!lastWords.empty()) {
       std::fputs((lastWords + "\n").c_str(), stdout);
@@ -268,6 +272,8 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
  private:
+  bool released_ = false;
+
   static bool IsStatusLine(HWND window) {
     const Window* w = FindWindow(window);
     return w != nullptr && w->kind != WindowKind::Dialog && w->id == STATUS_CONTROL;
