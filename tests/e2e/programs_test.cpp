@@ -170,6 +170,7 @@ TEST_F(E2eTest, TheShippedStubIgnoresTheTestSettings) {
   EXPECT_EQ(tested.transcript, plain.transcript);
   EXPECT_FALSE(support::FileExists(log));
   EXPECT_EQ(support::ReadFile(support::StubProgram()).find("KORVEX_TEST_"), std::string::npos);
+}
 
 // The after-unzip command is found in the unzip folder before PATH, and a
 // script or program the package brought starts without an execute bit

@@ -1,19 +1,25 @@
 // Task start-up and exit on the POSIX host, and the choice of front-end.
 //
 // A package runs with the script front-end when KORVEX_SCRIPT names a
-// script file, with the terminal front-end when standard input and output
-// are a terminal, and not at all otherwise: InitTask then fails after one
-// line on standard error, and the program ends with exit code 255.
+// script file, unattended when KORVEX_FOLDER names a folder, and with the
+// terminal front-end when standard input and output are a terminal. Started
+// without one in a graphical session (a double-click in a file manager), it
+// opens itself in a terminal emulator so the dialog shows. Otherwise
+// InitTask fails after one line on standard error saying how to run it, and
+// the program ends with exit code 255.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/common/desktop/desktop.h"
 #include "platform/common/desktop/front_end.h"
 #include "platform/common/desktop/script.h"
 #include "platform/common/hooks.h"
 #include "platform/common/host.h"
+#include "platform/posix/modules.h"
 
 namespace desktop {
 
@@ -36,6 +42,44 @@ void SayWhy(const std::string& why) {
   std::fflush(stderr);
 }
 
+// Set in the environment of the package the emulator starts, so that a
+// terminal emulator that gives it no terminal cannot start it over and over.
+const char OPENED_MARK[] = "KORVEX_OPENED_IN_TERMINAL";
+
+// The terminal emulators tried, in order, each with the option after which
+// it takes the program to run (none: the program follows at once).
+struct Emulator {
+  const char* name;
+  const char* option;
+};
+const Emulator EMULATORS[] = {
+    {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"},    {"xfce4-terminal", "-x"},
+    {"mate-terminal", "-x"},       {"tilix", "-e"},          {"terminator", "-x"}, {"lxterminal", "-e"},
+    {"kitty", nullptr},            {"alacritty", "-e"},      {"foot", nullptr},    {"wezterm", "start"},
+    {"xterm", "-e"},               {"urxvt", "-e"},
+};
+
+// In a graphical session, replaces the program by a terminal emulator that
+// runs the package again; returns only when none could be started.
+void OpenInTerminalEmulator() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool graphical = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+  if (!graphical || std::getenv(OPENED_MARK) != nullptr) return;
+  std::string self = host::OwnModulePath();
+  if (self.empty()) return;
+  setenv(OPENED_MARK, "1", 1);
+  for (const Emulator& e : EMULATORS) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(e.name));
+    if (e.option != nullptr) argv.push_back(const_cast<char*>(e.option));
+    argv.push_back(self.data());
+    argv.push_back(nullptr);
+    execvp(e.name, argv.data());
+  }
+  unsetenv(OPENED_MARK);
+}
+
 }  // namespace
 
 FrontEnd& CurrentFrontEnd() {
@@ -53,9 +97,12 @@ bool ThreeDLook() { return threeDLook; }
 
 BOOL InitTask(TASKINFO* info) {
   if (info == nullptr) return FALSE;
-  const char* unattended = "to run the package unattended, set KORVEX_SCRIPT to a script file (see README)";
+  const char* bothWays =
+      "this package shows its dialog in a terminal: run it from a terminal window, or unzip it without one "
+      "with KORVEX_FOLDER=/some/folder before its name (see its README for KORVEX_OVERWRITE and KORVEX_SCRIPT)";
   std::string why;
   const char* script = std::getenv("KORVEX_SCRIPT");
+  const char* folder = std::getenv("KORVEX_FOLDER");
   if (script != nullptr && *script != '\0') {
     bool failed = false;
     std::unique_ptr<desktop::FrontEnd> chosen =
@@ -67,15 +114,20 @@ BOOL InitTask(TASKINFO* info) {
     desktop::UseFrontEnd(std::move(chosen));
     // The transcript already says which line is wrong.
     if (failed) return FALSE;
+  } else if (folder != nullptr && *folder != '\0') {
+    const char* overwrite = std::getenv("KORVEX_OVERWRITE");
+    bool replace = overwrite != nullptr && std::string(overwrite) == "1";
+    desktop::UseFrontEnd(desktop::StartUnattendedFrontEnd(folder, replace));
   } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::unique_ptr<desktop::FrontEnd> chosen = desktop::StartTerminalFrontEnd(why);
     if (!chosen) {
-      desktop::SayWhy(why + "; " + unattended);
+      desktop::SayWhy(why + "; to unzip without a terminal, set KORVEX_FOLDER=/some/folder (see README)");
       return FALSE;
     }
     desktop::UseFrontEnd(std::move(chosen));
   } else {
-    desktop::SayWhy(std::string("no terminal to show the dialog on; ") + unattended);
+    desktop::OpenInTerminalEmulator();
+    desktop::SayWhy(bothWays);
     return FALSE;
   }
   info->instance = reinterpret_cast<HINSTANCE>(&desktop::instanceObject);
