@@ -289,24 +289,25 @@ case_abort_by_click() {
   current="aborting a run by a click"
   local dir=$work/abort out=$work/abort/out
   mkdir -p "$dir/in"
-  # Enough to unzip that the run is still going when the click arrives.
-  head -c 100000000 /dev/zero >"$dir/in/big.bin"
-  "$pack" --stub "$stub" -0 --folder "$(winpath "$out")" -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
+  # 300 MB of zeros: a small package, a run that takes a while.
+  head -c 300000000 /dev/zero >"$dir/in/big.bin"
+  "$pack" --stub "$stub" -1 --folder "$(winpath "$out")" -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
   rm -rf "$dir/in"
   start "$dir/pkg.exe"
   local w
   w=$(window "$DIALOG") || { fail "no dialog"; return; }
-  # Unzip, then a click on the dialog while the run goes on.
-  keys "$DIALOG" key Return
-  sleep 0.3
+  xdotool windowfocus --sync "$w" 2>/dev/null
   eval "$(xdotool getwindowgeometry --shell "$w")"
-  xdotool mousemove $((X + 40)) $((Y + 40)) click 1
+  xdotool mousemove $((X + 40)) $((Y + 40))
+  # Unzip and the click go out together: the click waits in the queue for
+  # the run's first look at it, however fast the run is.
+  xdotool key Return click 1
   keys "$BOX" key y
   # A stopped run ends the dialog, and the program with it, with status 2.
   expect_exit 2
   local size
   size=$(stat -c %s "$out/big.bin" 2>/dev/null || echo 0)
-  [ "$size" -lt 100000000 ] || fail "the run was not aborted: big.bin is complete"
+  [ "$size" -lt 300000000 ] || fail "the run was not aborted: big.bin is complete"
 }
 
 cases=(${KORVEX_WINE_CASES:-case_unzip_typed_folder case_overwrite_prompt case_help_and_about case_intro_box case_run_archiver
