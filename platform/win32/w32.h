@@ -107,6 +107,9 @@ bool Translate(const Message& msg);
 intptr_t Dispatch(const Message& msg);
 bool HandledByDialog(void* dialog, Message* msg);
 
+// Milliseconds since the system started.
+uint64_t Milliseconds();
+
 void* LoadSystemCursor(int id);
 void* SetCursor(void* cursor);
 short KeyState(int virtualKey);

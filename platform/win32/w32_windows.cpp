@@ -139,6 +139,8 @@ bool HandledByDialog(void* dialog, Message* msg) {
   return IsDialogMessageW(Window(dialog), &m) != 0;
 }
 
+uint64_t Milliseconds() { return GetTickCount64(); }
+
 void* LoadSystemCursor(int id) { return LoadCursorW(nullptr, MAKEINTRESOURCEW(id)); }
 void* SetCursor(void* cursor) { return ::SetCursor(static_cast<HCURSOR>(cursor)); }
 short KeyState(int virtualKey) { return GetKeyState(virtualKey); }

@@ -28,6 +28,9 @@ constexpr unsigned WIN32_BM_FIRST = 0x00F0;  // BM_GETCHECK ... BM_SETSTYLE foll
 constexpr unsigned WIN32_EM_GETSEL = 0x00B0;
 constexpr unsigned WIN32_EM_SETSEL = 0x00B1;
 constexpr unsigned WIN32_EM_LIMITTEXT = 0x00C5;
+// How long PeekMessage trusts an empty queue (see there): a tick of the
+// system clock.
+constexpr uint64_t QUEUE_LOOK_INTERVAL_MS = 10;
 
 void* Handle(HWND window) { return static_cast<void*>(window); }
 HWND Window(void* window) { return static_cast<HWND>(window); }
@@ -161,9 +164,24 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR title, UINT style) {
                          style);
 }
 
+// The unzip run drains the queue after every 2048 bytes it writes, and each
+// look at the system's queue is a round trip to the window server (some
+// 30 microseconds under Wine: two thirds of a run's time). So once the queue
+// has been found empty, it is looked at again only when a tick of the
+// system clock has passed: input and painting wait at most that long, and
+// a drain that finds messages goes on until the queue is empty, as ever.
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
+  static bool foundEmpty = false;
+  static uint64_t foundEmptyAt = 0;
+  uint64_t now = w32::Milliseconds();
+  if (foundEmpty && now - foundEmptyAt < QUEUE_LOOK_INTERVAL_MS) return FALSE;
   w32::Message m;
-  if (!w32::Peek(&m, Handle(window), first, last, (remove & PM_REMOVE) != 0)) return FALSE;
+  if (!w32::Peek(&m, Handle(window), first, last, (remove & PM_REMOVE) != 0)) {
+    foundEmpty = true;
+    foundEmptyAt = now;
+    return FALSE;
+  }
+  foundEmpty = false;
   if (msg) ToMSG(m, msg);
   return TRUE;
 }

@@ -21,33 +21,15 @@ plant=$windows/wine-helpers/CTL3DV2.DLL
 for f in "$pack" "$stub" "$probe" "$plant"; do
   [ -f "$f" ] || { echo "missing: $f" >&2; exit 2; }
 done
-wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-
 work=$(mktemp -d /tmp/korvex-wine.XXXXXX)
-xvfb=""
+# shellcheck source=tests/wine/wine_env.sh
+. tests/wine/wine_env.sh
 cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && "$wineserver" -k 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wine_env_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# ---- The display and the prefix. The display must exist before the first
-# wine command of a prefix, or Wine settles on having none.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-export WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=C.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
-"$wine" wineboot -i >/dev/null 2>&1
-# Without a window manager, managed windows stall every map by 2 s.
-"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-# Wine's own fonts (MS Sans Serif among them), where its programs look.
-[ -d /usr/share/wine/fonts ] && cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
-
-# The Windows form of a path of ours: Wine's Z: is /.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+wine_env_start
 
 DIALOG='^Korvex Self-Extractor \['
 BOX='^Korvex Self-Extractor$'
@@ -142,6 +124,8 @@ case_unzip_typed_folder() {
   current="typing a folder and pressing Unzip"
   local dir=$work/unzip out=$work/unzip/out
   make_input "$dir/in"
+  # Names reach the system as UTF-16, whatever the code pages hold.
+  echo "unicode" >"$dir/in/Ünïcode €→日本.txt"
   "$pack" --stub "$stub" --folder 'C:\unused' -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
   start "$dir/pkg.exe"
   shot "$DIALOG" dialog
@@ -155,6 +139,7 @@ case_unzip_typed_folder() {
   expect_exit 0
   cmp -s "$out/a.txt" "$dir/in/a.txt" || fail "a.txt differs or is missing"
   cmp -s "$out/sub/b.txt" "$dir/in/sub/b.txt" || fail "sub/b.txt differs or is missing"
+  cmp -s "$out/Ünïcode €→日本.txt" "$dir/in/Ünïcode €→日本.txt" || fail "the Unicode name did not come through"
   local want got
   want=$(stat -c %Y "$dir/in/a.txt")
   got=$(stat -c %Y "$out/a.txt" 2>/dev/null || echo 0)
@@ -261,6 +246,27 @@ case_after_unzip_command() {
     fail "the command did not run in the unzip folder: $(cat "$dir/probe.log" 2>/dev/null)"
 }
 
+case_command_not_found() {
+  current="an after-unzip command that is not there"
+  local dir=$work/missing out=$work/missing/out
+  make_input "$dir/in"
+  "$pack" --stub "$stub" --folder "$(winpath "$out")" --run "no-such-program.exe" -o "$dir/pkg.exe" "$dir/in" ||
+    { fail "pack"; return; }
+  start "$dir/pkg.exe"
+  keys "$DIALOG" key Return
+  # The count of files unzipped, then "Error 2 running command ...".
+  local first
+  first=$(window "$BOX") || { fail "no box"; return; }
+  xdotool windowfocus --sync "$first" 2>/dev/null
+  xdotool key Return
+  local second
+  second=$(another "$BOX" "$first") || { fail "no error box"; return; }
+  shot "$BOX" error-box
+  xdotool windowfocus --sync "$second" 2>/dev/null
+  xdotool key Return
+  expect_exit 1
+}
+
 case_planted_library() {
   current="a CTL3DV2.DLL beside the package"
   local dir=$work/planted
@@ -283,28 +289,29 @@ case_abort_by_click() {
   current="aborting a run by a click"
   local dir=$work/abort out=$work/abort/out
   mkdir -p "$dir/in"
-  # Enough to unzip that the run is still going when the click arrives.
-  head -c 100000000 /dev/zero >"$dir/in/big.bin"
-  "$pack" --stub "$stub" -0 --folder "$(winpath "$out")" -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
+  # 300 MB of zeros: a small package, a run that takes a while.
+  head -c 300000000 /dev/zero >"$dir/in/big.bin"
+  "$pack" --stub "$stub" -1 --folder "$(winpath "$out")" -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
   rm -rf "$dir/in"
   start "$dir/pkg.exe"
   local w
   w=$(window "$DIALOG") || { fail "no dialog"; return; }
-  # Unzip, then a click on the dialog while the run goes on.
-  keys "$DIALOG" key Return
-  sleep 0.3
+  xdotool windowfocus --sync "$w" 2>/dev/null
   eval "$(xdotool getwindowgeometry --shell "$w")"
-  xdotool mousemove $((X + 40)) $((Y + 40)) click 1
+  xdotool mousemove $((X + 40)) $((Y + 40))
+  # Unzip and the click go out together: the click waits in the queue for
+  # the run's first look at it, however fast the run is.
+  xdotool key Return click 1
   keys "$BOX" key y
   # A stopped run ends the dialog, and the program with it, with status 2.
   expect_exit 2
   local size
   size=$(stat -c %s "$out/big.bin" 2>/dev/null || echo 0)
-  [ "$size" -lt 100000000 ] || fail "the run was not aborted: big.bin is complete"
+  [ "$size" -lt 300000000 ] || fail "the run was not aborted: big.bin is complete"
 }
 
 cases=(${KORVEX_WINE_CASES:-case_unzip_typed_folder case_overwrite_prompt case_help_and_about case_intro_box case_run_archiver
-       case_after_unzip_command case_planted_library case_abort_by_click})
+       case_after_unzip_command case_command_not_found case_planted_library case_abort_by_click})
 for c in "${cases[@]}"; do
   before=$failures
   "$c"
