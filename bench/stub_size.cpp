@@ -26,6 +26,9 @@ std::string PartOf(const std::string& input) {
       {"libkorvex_core.a", "core (app, package, unzip, inflate, ui)"},
       {"korvex_stub_runtime", "stub runtime (glibc versions, C++ pieces)"},
       {"main.cpp", "core (app, package, unzip, inflate, ui)"},
+      // Link-time optimisation leaves the stub's own code in pieces of its
+      // own making, folders mixed.
+      {"ltrans", "stub code, app to platform (link-time optimised)"},
       {"libncursesw.a", "ncurses"},
       {"libtinfo.a", "ncurses"},
       {"libstdc++", "C++ runtime (libstdc++, libgcc)"},
@@ -53,8 +56,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_stub_size: cannot read %s\n", stub.c_str());
     return 1;
   }
-  std::printf("stub %s: %lld bytes (%.1f KB), stripped\n", stub.c_str(), static_cast<long long>(file.st_size),
-              file.st_size / 1024.0);
+  std::printf("stub %s: %lld bytes (%.1f kB), stripped\n", stub.c_str(), static_cast<long long>(file.st_size),
+              file.st_size / 1000.0);
 
   std::ifstream map(stub + ".map");
   if (!map) {
@@ -89,13 +92,13 @@ int main(int argc, char** argv) {
     parts[PartOf(m[3])][KindOf(section)] += size;
     counted += size;
   }
-  std::printf("%-44s %8s %8s %8s %8s %8s\n", "part", "total", "code", "rodata", "unwind", "other");
+  std::printf("%-50s %8s %8s %8s %8s %8s\n", "part", "total", "code", "rodata", "unwind", "other");
   for (auto& [part, kinds] : parts) {
     long total = 0;
     for (auto& [kind, size] : kinds) total += size;
-    std::printf("%-44s %8ld %8ld %8ld %8ld %8ld\n", part.c_str(), total, kinds["code"], kinds["rodata"],
+    std::printf("%-50s %8ld %8ld %8ld %8ld %8ld\n", part.c_str(), total, kinds["code"], kinds["rodata"],
                 kinds["unwind"], kinds["other"]);
   }
-  std::printf("%-44s %8ld\n", "headers, padding", static_cast<long>(file.st_size) - counted);
+  std::printf("%-50s %8ld\n", "headers, padding", static_cast<long>(file.st_size) - counted);
   return 0;
 }

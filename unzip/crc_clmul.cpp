@@ -21,6 +21,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 namespace {
@@ -86,7 +87,12 @@ KORVEX_CLMUL uint32_t CrcFoldClmul(uint32_t crc, const uint8_t* p, size_t count)
   return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(a, q), 1));
 }
 
-bool CrcClmulAvailable() { return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"); }
+// Asked of the processor directly: the compiler's own check links in a
+// library table of every feature, 5 KB of the stub.
+bool CrcClmulAvailable() {
+  unsigned eax, ebx, ecx, edx;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL) && (ecx & bit_SSE4_1);
+}
 
 #else
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
+#include <set>
 
 #include "platform/common/hooks.h"
 #include "platform/winapi.h"
@@ -26,8 +26,8 @@ struct alignas(alignof(std::max_align_t)) GlobalHeader {
 // The live global blocks, so that a handle or address that is not one (or
 // no longer one) is refused instead of read. Never destroyed: blocks may
 // still be freed at exit, after static destructors have run.
-std::unordered_set<void*>& LiveGlobal() {
-  static auto* blocks = new std::unordered_set<void*>();
+std::set<void*>& LiveGlobal() {
+  static auto* blocks = new std::set<void*>();
   return *blocks;
 }
 
@@ -38,7 +38,7 @@ void* HeapBlock(size_t bytes, bool zero) {
 }
 
 // The set itself allocates; a full heap there means the block is refused.
-bool Remember(std::unordered_set<void*>& set, void* block) {
+bool Remember(std::set<void*>& set, void* block) {
   try {
     set.insert(block);
     return true;
