@@ -18,6 +18,10 @@ namespace host {
 inline std::string Text(const char* s) { return s ? s : ""; }
 // The native path of a path from the program (the host's folder).
 std::string NativePath(const char* path);
+// A text as the user is shown it: on the POSIX host "\" shows as "/", so the
+// program's paths read as Linux paths (a display choice, as code page 932
+// draws 0x5C as a yen sign); elsewhere unchanged.
+std::string ShownText(const std::string& text);
 
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();

@@ -5,6 +5,13 @@
 // The program learns its own path from GetModuleFileName and hands it back
 // as it got it; a "\" that is part of one of its file names is no separator,
 // so that path is recognised whole and mapped to the file.
+//
+// A path that is "~" or starts with "~/" (or "~\") starts at the home
+// folder, as in a shell: that is how a Linux user types a folder.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "platform/common/host.h"
@@ -20,7 +27,23 @@ std::string NativePath(const char* path) {
   for (char& c : native) {
     if (c == '\\') c = '/';
   }
+  if (native == "~" || native.compare(0, 2, "~/") == 0) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+      struct passwd* user = getpwuid(getuid());
+      home = user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+    }
+    if (*home != '\0') native = std::string(home) + native.substr(1);
+  }
   return native;
+}
+
+std::string ShownText(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    if (c == '\\') c = '/';
+  }
+  return shown;
 }
 
 }  // namespace host

@@ -130,3 +130,10 @@ UINT WinExec(LPCSTR commandLine, UINT show) {
 // The after-unzip command starts at once and runs on its own, as every
 // program the platform starts; the task does not wait for it here.
 UINT WinExecSuccessor(LPCSTR commandLine) { return WinExec(commandLine, SW_SHOWNORMAL); }
+
+namespace host {
+
+// The platform's own windows show paths with backslashes.
+std::string ShownText(const std::string& text) { return text; }
+
+}  // namespace host

@@ -122,10 +122,11 @@ class ScriptRun : public ::testing::Test {
 };
 
 const std::vector<std::string> DIALOG_SHOWN = {
-    "dialog \"Driver \\\"test\\\" \\\\ dialog\"",
+    // A backslash shows as "/" (paths read as Linux paths).
+    "dialog \"Driver \\\"test\\\" / dialog\"",
     "control 101 \"Line one\\nline two\"",
     "control 105 \"Unzip To &Folder: \"",
-    "control 106 \"C:\\\\TEMP\"",
+    "control 106 \"C:/TEMP\"",
     "control 102 \"&Overwrite Files Without Prompting\" checked",
     "control 111 \"\" hidden",
     "control 1 \"&Unzip\"",
@@ -154,7 +155,7 @@ TEST_F(ScriptRun, ATypedFolderAndARunToTheEnd) {
                                                  "status \"Step 2\"",
                                                  "status \"Step 3\"",
                                                  "cursor arrow",
-                                                 "status \"Done: D:\\\\out \\\"x\\\"\"",
+                                                 "status \"Done: D:/out \\\"x\\\"\"",
                                                  "box dialog 0x0 \"Driver\" \"Done\" -> OK",
                                                  // The script is used up: Escape closes the dialog.
                                                  "enddialog 5",
@@ -171,7 +172,7 @@ TEST_F(ScriptRun, PollsHoldInputBackFromTheDrains) {
                                              "status \"Step 3\"",
                                              "box dialog 0x124 \"Driver\" \"Abort?\" -> No",
                                              "cursor arrow",
-                                             "status \"Done: C:\\\\TEMP\"",
+                                             "status \"Done: C:/TEMP\"",
                                              // Not an answer next: the box takes its default.
                                              "box dialog 0x0 \"Driver\" \"Done\" -> OK",
                                              "box dialog 0x223 \"Driver\" \"Question?\" -> Yes",
@@ -200,7 +201,7 @@ TEST_F(ScriptRun, InputDuringARunAsksInsteadOfActing) {
                                              "box dialog 0x124 \"Driver\" \"Abort?\" -> No",
                                              "status \"Step 3\"",
                                              "cursor arrow",
-                                             "status \"Done: C:\\\\TEMP\"",
+                                             "status \"Done: C:/TEMP\"",
                                              "box dialog 0x0 \"Driver\" \"Done\" -> OK",
                                              "enddialog 5",
                                              "exit 5",

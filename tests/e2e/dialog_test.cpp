@@ -52,7 +52,7 @@ TEST_F(E2eTest, OverwriteOptionTicksItsBox) {
 }
 
 TEST_F(E2eTest, TheFolderOffered) {
-  std::string windowsTemp = "control 106 " + Quoted(home + "/.config/korvex\\TEMP");
+  std::string windowsTemp = "control 106 " + Quoted(home + "/.config/korvex/TEMP");
   struct Case {
     const char* what;
     std::vector<std::string> options;

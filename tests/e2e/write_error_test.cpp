@@ -15,7 +15,6 @@ TEST_F(E2eTest, EveryWriteErrorEndsTheRunAndLeavesOnlyWrittenData) {
   support::WriteFile(folder + "/big.bin", data);
   std::string package = Pack({"-0"}, folder);
   std::string shownPath = out + "/big.bin";
-  std::replace(shownPath.begin(), shownPath.end(), '/', '\\');
   struct Case {
     const char* at;
     const char* what;

@@ -306,3 +306,34 @@ TEST_F(TmuxTest, TheAfterUnzipCommandTakesOverTheTerminal) {
   ASSERT_TRUE(WaitFor("hello Ada"));
   EXPECT_EQ(Modes(), RESTORED);
 }
+
+// Names in several languages, a folder typed as "~/..." in Chinese under a
+// home folder named in Chinese: the field takes the characters and the
+// files land byte for byte.
+TEST_F(TmuxTest, AFolderTypedInChineseUnderTheHomeFolder) {
+  const std::vector<std::string> names = {"fran\xC3\xA7" "ais/\xC3\xA9t\xC3\xA9.txt", "\xE4\xB8\xAD\xE6\x96\x87/\xE6\x96\x87\xE4\xBB\xB6.txt",
+                                          "\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x83\x95\xE3\x82\xA1.txt", "\xF0\x9F\x98\x80.txt"};
+  std::string tree = dir / "tree";
+  for (const std::string& name : names) support::WriteFile(tree + "/" + name, "content of " + name);
+  home = dir / "\xE4\xB8\xBB\xE7\x9B\xAE\xE5\xBD\x95";  // 主目录
+  support::MakeDirs(home);
+  Start(Pack({}, tree));
+  ASSERT_TRUE(WaitForAll({CAPTION, BOTTOM}));
+  std::string typed = "~/\xE8\xA7\xA3\xE5\x8E\x8B x";  // ~/解压 x
+  Type(typed + "\xE4\xB8\xAD");
+  // Backspace takes the 中 whole; the field shows the rest.
+  ASSERT_TRUE(WaitFor(typed + "\xE4\xB8\xAD"));
+  Keys({"BSpace"});
+  ASSERT_TRUE(WaitUntil([&](const std::string& s) { return Shows(s, typed) && !Shows(s, typed + "\xE4\xB8\xAD"); },
+                        "the field after Backspace"));
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, "4 file(s) unzipped successfully") == 2; },
+                        "the result box"));
+  Keys({"Enter", "Escape"});
+  EXPECT_EQ(WaitForExit(), 0);
+  for (const std::string& name : names) {
+    std::string path = home + "/\xE8\xA7\xA3\xE5\x8E\x8B x/" + name;
+    ASSERT_TRUE(support::FileExists(path)) << name;
+    EXPECT_EQ(support::ReadFile(path), "content of " + name);
+  }
+}

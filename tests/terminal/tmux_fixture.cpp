@@ -58,7 +58,8 @@ void TmuxTest::SetUp() {
   socket_ = dir / "tmux.sock";
   runDir_ = dir / "run";
   support::MakeDirs(runDir_);
-  support::MakeDirs(dir / "home");
+  home = dir / "home";
+  support::MakeDirs(home);
   support::WriteFile(dir / "wrapper.sh", WRAPPER);
   // The session starts with a placeholder; Start puts the package in it.
   support::ProcessResult r =
@@ -98,7 +99,7 @@ void TmuxTest::Start(const std::string& package, int width, int height, bool han
   // The signal tests need the default end of SIGSEGV, not the sanitizer's.
   asan += std::string(asan.empty() ? "" : ":") + "handle_segv=0";
   std::string command = "exec env -u KORVEX_SCRIPT -u KORVEX_TRANSCRIPT -u LANG -u LANGUAGE TERM=xterm-256color "
-                        "LC_ALL=C.UTF-8 HOME=" + Quote(dir / "home") + " XDG_CONFIG_HOME= TEMP=" +
+                        "LC_ALL=C.UTF-8 HOME=" + Quote(home) + " XDG_CONFIG_HOME= TEMP=" +
                         Quote(dir / "temp") + " ASAN_OPTIONS=" + Quote(asan) + (hangupIgnored ? " KORVEX_TEST_NOHUP=1" : "") + " sh " + Quote(dir / "wrapper.sh") +
                         " " + Quote(runDir_) + " " + Quote(package);
   support::ProcessResult r = Tmux({"respawn-pane", "-k", "-t", SESSION, command});

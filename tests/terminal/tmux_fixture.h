@@ -74,6 +74,7 @@ class TmuxTest : public ::testing::Test {
   support::TempDir dir;
   std::string input;  // the default input folder
   std::string out;  // a fresh unzip folder
+  std::string home;  // HOME of the package (made in SetUp)
   std::string screen;  // the last capture of WaitFor and WaitForNo
 
  private:

@@ -201,7 +201,7 @@ class ScriptFrontEnd : public FrontEnd {
       bool fits = false;
       for (int b : box.buttons) fits = fits || b == line.button;
       if (!fits) {
-        Fail(line.number, std::string("the box ") + Quote(box.text) + " has no " +
+        Fail(line.number, std::string("the box ") + Quote(host::ShownText(box.text)) + " has no " +
                               ButtonName(line.button) + " button");
       }
       answer = line.button;
@@ -210,7 +210,7 @@ class ScriptFrontEnd : public FrontEnd {
     char style[16];
     std::snprintf(style, sizeof style, "0x%x", box.style);
     transcript.Line(std::string("box ") + (FindWindow(box.owner) != nullptr ? "dialog" : "none") + " " + style + " " +
-                    Quote(box.title) + " " + Quote(box.text) + " -> " + ButtonName(answer));
+                    Quote(host::ShownText(box.title)) + " " + Quote(host::ShownText(box.text)) + " -> " + ButtonName(answer));
     return answer;
   }
 
@@ -218,11 +218,11 @@ class ScriptFrontEnd : public FrontEnd {
     Window* d = FindWindow(dialog);
     if (d == nullptr) return;
     shown_.insert(dialog);
-    transcript.Line("dialog " + Quote(d->text));
+    transcript.Line("dialog " + Quote(host::ShownText(d->text)));
     for (HWND h : d->children) {
       Window* c = FindWindow(h);
       if (c == nullptr) continue;
-      std::string line = "control " + std::to_string(static_cast<WORD>(c->id)) + " " + Quote(c->text);
+      std::string line = "control " + std::to_string(static_cast<WORD>(c->id)) + " " + Quote(host::ShownText(c->text));
       if (IsCheckBox(c) && c->check != 0) line += " checked";
       if (!IsVisibleWindow(c)) line += " hidden";
       if (c->style & WS_DISABLED) line += " disabled";
@@ -236,7 +236,7 @@ class ScriptFrontEnd : public FrontEnd {
     Window* w = FindWindow(window);
     if (w == nullptr || w->kind == WindowKind::Dialog || w->id != STATUS_CONTROL) return;
     if (shown_.count(w->parent) == 0 || w->text == previous) return;
-    transcript.Line("status " + Quote(w->text));
+    transcript.Line("status " + Quote(host::ShownText(w->text)));
   }
 
   void CursorChanged(HCURSOR cursor) override {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/common/desktop/front_end.h"
+#include "platform/common/host.h"
 
 namespace desktop {
 
@@ -53,7 +54,7 @@ class UnattendedFrontEnd : public FrontEnd {
       if (b > 0 && b < 8) has[b] = true;
     }
     int answer = has[IDNO] ? IDNO : has[IDOK] ? IDOK : box.defaultButton;
-    std::string text = box.text;
+    std::string text = host::ShownText(box.text);
     if (has[IDYES]) text += answer == IDNO ? " No: kept (KORVEX_OVERWRITE=1 replaces files)" : "";
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);

@@ -238,7 +238,7 @@ class TerminalFrontEnd : public FrontEnd {
     const Window* d = FindWindow(dialog);
     const Window* status = FindWindow(GetDlgItem(dialog, STATUS_CONTROL));
     if (d != nullptr && status != nullptr && !status->text.empty()) {
-      lastWords = d->text + ": " + status->text;
+      lastWords = host::ShownText(d->text + ": " + status->text);
     }
   }
 

@@ -111,6 +111,8 @@ void PutLine(int row, int col, Line line, Ink ink) {
 // that is not UTF-8, or a character the locale cannot show in the cells the
 // layout gave it.
 wchar_t Glyph(uint32_t c) {
+  // The program's paths read as Linux paths (host::ShownText).
+  if (c == '\\') return L'/';
   if (c == utf8::INVALID || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return L'?';
   auto wide = static_cast<wchar_t>(c);
   return wcwidth(wide) == utf8::Cells(c) ? wide : L'?';
