@@ -227,6 +227,28 @@ case_run_archiver() {
   "$wine" reg delete 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Extensions' /v zip /f >/dev/null 2>&1
 }
 
+case_shift_run_archiver() {
+  current="Shift held down on Run Korvex"
+  local dir=$work/shift
+  make_input "$dir/in"
+  cp "$probe" "$dir/archiver.exe"
+  "$pack" --stub "$stub" -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
+  "$wine" reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Extensions' /v zip \
+    /d "$(winpath "$dir/archiver.exe") ^.zip" /f >/dev/null 2>&1
+  export KORVEX_PROBE_LOG
+  KORVEX_PROBE_LOG=$(winpath "$dir/probe.log")
+  start "$dir/pkg.exe"
+  # With Shift down the user asks for the notice, not the archiver.
+  keys "$DIALOG" keydown shift key alt+k keyup shift
+  window "$BOX" >/dev/null || fail "no notice"
+  keys "$BOX" key Return
+  gone "$BOX"
+  keys "$DIALOG" key Escape
+  expect_exit 0
+  [ ! -e "$dir/probe.log" ] || fail "the archiver was started"
+  "$wine" reg delete 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Extensions' /v zip /f >/dev/null 2>&1
+}
+
 case_after_unzip_command() {
   current="the command run after unzipping"
   local dir=$work/after out=$work/after/out
@@ -310,7 +332,7 @@ case_abort_by_click() {
   [ "$size" -lt 300000000 ] || fail "the run was not aborted: big.bin is complete"
 }
 
-cases=(${KORVEX_WINE_CASES:-case_unzip_typed_folder case_overwrite_prompt case_help_and_about case_intro_box case_run_archiver
+cases=(${KORVEX_WINE_CASES:-case_unzip_typed_folder case_overwrite_prompt case_help_and_about case_intro_box case_run_archiver case_shift_run_archiver
        case_after_unzip_command case_command_not_found case_planted_library case_abort_by_click})
 for c in "${cases[@]}"; do
   before=$failures

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -132,7 +133,10 @@ int main(int argc, char** argv) {
       return Fail(path, "cannot write it");
     }
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  // The executable keeps its permissions (the execute bits among them).
+  std::error_code error;
+  std::filesystem::permissions(temporary, std::filesystem::status(path).permissions(), error);
+  if (error || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
     return Fail(path, "cannot replace it");
   }
