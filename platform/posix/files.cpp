@@ -348,7 +348,9 @@ HFILE _lopen(LPCSTR path, int mode) {
     return HFILE_ERROR;
   }
   bool stream = !S_ISREG(st.st_mode);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Linux ignores O_NONBLOCK for a regular file's reads and writes; only a
+  // stream must block again.
+  if (stream) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   HFILE handle = NewHandle(fd, access == OF_READ ? Kind::Read : Kind::Update, stream);
   if (handle == HFILE_ERROR) {
     close(fd);
@@ -378,7 +380,8 @@ HFILE _lcreat(LPCSTR path, int attribute) {
     close(fd);
     return HFILE_ERROR;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A regular file: O_NONBLOCK changes nothing for it and stays set, two
+  // system calls a file saved.
   HFILE handle = NewHandle(fd, Kind::Create, false);
   if (handle == HFILE_ERROR) {
     close(fd);

@@ -43,6 +43,10 @@ struct Env {
     return Args(in);
   }
   // A ZIP input holding these entries.
+  std::vector<std::string> RawZip(const std::string& bytes) const {
+    support::WriteFile(dir / "input.zip", bytes);
+    return Args(dir / "input.zip");
+  }
   std::vector<std::string> ZipWith(const pack::InputZip& zip) const {
     support::WriteFile(dir / "input.zip", pack::MakeZip(zip));
     return Args(dir / "input.zip");
@@ -54,6 +58,22 @@ struct Env {
     return ZipWith(zip);
   }
 };
+
+// The bytes with the lowest bit flipped at `offset` after the first
+// `signature` (a central record's or a local header's).
+std::string Flipped(std::string bytes, const std::string& signature, size_t offset) {
+  bytes[bytes.find(signature) + offset] ^= 0x01;
+  return bytes;
+}
+
+std::string ZipOf(const pack::InputEntry& entry) {
+  pack::InputZip zip;
+  zip.entries.push_back(entry);
+  return pack::MakeZip(zip);
+}
+
+const std::string CENTRAL = "PK\x01\x02";
+const std::string LOCAL = "PK\x03\x04";
 
 struct Case {
   const char* label;
@@ -148,6 +168,26 @@ const Case CASES[] = {
      [](Env& e) { return e.ZipWith({.name = "\xFF", .data = "e", .flags = 0x0800}); }, "not UTF-8"},
     {"folder with data", [](Env& e) { return e.ZipWith({.name = "dir/", .data = "data"}); },
      "entry dir/: folder entry that holds data"},
+    // What the package would carry must be what the input holds: records that
+    // agree, and data that decodes to the declared size and CRC.
+    {"central CRC differs from the local one",
+     [](Env& e) { return e.RawZip(Flipped(ZipOf({.name = "a.txt", .data = "text"}), CENTRAL, 16)); },
+     "entry a.txt: local header and central directory disagree on the CRC-32"},
+    {"central size differs from the local one",
+     [](Env& e) { return e.RawZip(Flipped(ZipOf({.name = "a.txt", .data = "text"}), CENTRAL, 20)); },
+     "entry a.txt: local header and central directory disagree on the compressed size"},
+    {"local name differs from the central one",
+     [](Env& e) { return e.RawZip(Flipped(ZipOf({.name = "a.txt", .data = "text"}), LOCAL, 30)); },
+     "entry a.txt: local header and central directory disagree on the name"},
+    {"CRC wrong in both records",
+     [](Env& e) { return e.RawZip(Flipped(Flipped(ZipOf({.name = "a.txt", .data = "text"}), CENTRAL, 16), LOCAL, 14)); },
+     "entry a.txt: its data has the CRC-32 "},
+    {"deflated data that does not decode",
+     [](Env& e) { return e.ZipWith({.name = "bad", .data = "\xff\xff\xff\xff", .method = 8}); },
+     "entry bad: deflated data does not decode"},
+    {"deflated data longer than its stream",
+     [](Env& e) { return e.ZipWith({.name = "long", .data = support::RawDeflate("abc") + "xyz", .method = 8}); },
+     "entry long: deflated data does not decode"},
     {"not a zip",
      [](Env& e) {
        support::WriteFile(e.dir / "random.zip", support::RandomBytes(5000, 1));

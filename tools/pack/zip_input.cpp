@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "tools/pack/codepage.h"
 #include "tools/pack/entry_name.h"
@@ -85,6 +86,103 @@ bool UnicodePathName(const std::string& extra, const std::string& raw, std::stri
     at += 4 + length;
   }
   return false;
+}
+
+std::string Hex32(uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+// The stub trusts the local header (the walk never reads the directory), and
+// the package gets local headers written from the central record: so the
+// two must tell the same story, or the package would not be what every
+// other unzip program sees. With bit 3 the local CRC and sizes may be zero,
+// their real values following the data.
+void CheckLocalAgrees(const std::string& header, const std::string& localName, const std::string& rawName,
+                      const CentralRecord& r, const std::string& where) {
+  std::string disagree = where + ": local header and central directory disagree on the ";
+  if (localName != rawName) Fail(disagree + "name");
+  if (Get16(header, 8) != r.method) Fail(disagree + "compression method");
+  bool streamed = (Get16(header, 6) & FLAG_DESCRIPTOR) != 0;
+  struct Field {
+    size_t at;
+    uint32_t central;
+    const char* what;
+  };
+  const Field fields[] = {{14, r.crc32, "CRC-32"},
+                          {18, r.compressedSize, "compressed size"},
+                          {22, r.uncompressedSize, "uncompressed size"}};
+  for (const Field& f : fields) {
+    uint32_t local = Get32(header, f.at);
+    if (local != f.central && !(streamed && local == 0)) Fail(disagree + f.what);
+  }
+}
+
+// The entry's data read through: stored data as it is, deflated data through
+// zlib, which must end its stream exactly at the end of the compressed size
+// (the stub reads no further, and nothing after it). What comes out must be
+// the declared size and CRC.
+void CheckData(const InputFile& file, const ZipEntry& e, const std::string& where) {
+  const CentralRecord& r = e.record;
+  uLong crc = crc32_z(0, nullptr, 0);
+  uint64_t produced = 0;
+  uint64_t left = r.compressedSize;
+  uint64_t from = e.dataOffset;
+  std::string piece;
+  auto ReadPiece = [&]() {
+    piece = ReadAt(file, from, static_cast<size_t>(std::min<uint64_t>(left, PIECE_SIZE)));
+    from += piece.size();
+    left -= piece.size();
+  };
+  if (r.method == 0) {
+    while (left > 0) {
+      ReadPiece();
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+      produced += piece.size();
+    }
+  } else {
+    z_stream z = {};
+    if (inflateInit2(&z, -15) != Z_OK) Fail(where + ": not enough memory to check its data");
+    std::string out(PIECE_SIZE, '\0');
+    std::string problem;
+    for (;;) {
+      if (z.avail_in == 0 && left > 0) {
+        ReadPiece();
+        z.next_in = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_in = static_cast<uInt>(piece.size());
+      }
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      int status = inflate(&z, Z_NO_FLUSH);
+      size_t n = out.size() - z.avail_out;
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(out.data()), n);
+      produced += n;
+      if (status == Z_STREAM_END) {
+        if (z.avail_in > 0 || left > 0) problem = "its stream ends before its compressed size";
+        break;
+      }
+      if (status != Z_OK && status != Z_BUF_ERROR) {
+        problem = z.msg ? z.msg : "zlib error " + std::to_string(status);
+        break;
+      }
+      // No input left and the output not full: the stream wants more.
+      if (z.avail_in == 0 && left == 0 && z.avail_out > 0) {
+        problem = "its stream is cut short";
+        break;
+      }
+    }
+    inflateEnd(&z);
+    if (!problem.empty()) Fail(where + ": deflated data does not decode (" + problem + ")");
+  }
+  if (produced != r.uncompressedSize) {
+    Fail(where + ": its data decodes to " + std::to_string(produced) + " bytes, the central directory says " +
+         std::to_string(r.uncompressedSize));
+  }
+  if (crc != r.crc32) {
+    Fail(where + ": its data has the CRC-32 " + Hex32(static_cast<uint32_t>(crc)) + ", the central directory says " +
+         Hex32(r.crc32));
+  }
 }
 
 std::string CheckedExtra(const std::string& extra, const std::string& where) {
@@ -172,11 +270,14 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if (Get16(header, 6) & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION)) Fail(where + ": encrypted, which the stub cannot extract");
   uint64_t localNameLength = Get16(header, 26);
   uint64_t localExtraLength = Get16(header, 28);
+  CheckLocalAgrees(header, ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE, localNameLength), raw, r,
+                   where);
   std::string localExtra = ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength, localExtraLength);
   localExtra = unicodePath + WithoutExtra(WithoutExtra(localExtra, EXTRA_ZIP64), EXTRA_UNICODE_PATH);
   e.localExtra = CheckedExtra(localExtra, where);
   e.dataOffset = static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength + localExtraLength;
   if (e.dataOffset + r.compressedSize > centralStart) Fail(where + ": data runs into the central directory");
+  CheckData(file, e, where);
   return e;
 }
 
