@@ -9,6 +9,7 @@
 #include "platform/posix/modules.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,12 +147,40 @@ HMODULE GetModuleHandle(LPCSTR path) {
 
 // Any other handle, the instance handle among them, is the program's own
 // module.
+namespace host {
+
+// A path to the program's own file short enough for the program's buffer,
+// as the platform gives a short name for a long path: the file's folder,
+// held open, through /proc/self/fd, then the file's own name. The path
+// works only in this process; paths.cpp and programs.cpp map it back.
+const std::string& ShortOwnPath() {
+  static std::string shortPath;
+  static std::string madeFor;
+  const std::string& own = OwnModulePath();
+  if (madeFor == own) return shortPath;
+  madeFor = own;
+  shortPath.clear();
+  size_t slash = own.find_last_of('/');
+  if (slash == std::string::npos) return shortPath;
+  std::string folder = slash == 0 ? "/" : own.substr(0, slash);
+  int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) shortPath = "/proc/self/fd/" + std::to_string(fd) + own.substr(slash);
+  return shortPath;
+}
+
+}  // namespace host
+
 int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return 0;
   const std::string* name = NameOfHandle(module);
   std::string own;
   if (!name) {
     own = host::OwnModulePath();
+    // A path longer than the buffer would be cut into another file's name.
+    const std::string& shortPath = host::ShortOwnPath();
+    if (own.size() >= static_cast<size_t>(size) && !shortPath.empty() && shortPath.size() < static_cast<size_t>(size)) {
+      own = shortPath;
+    }
     name = &own;
   }
   size_t n = name->size() < static_cast<size_t>(size - 1) ? name->size() : static_cast<size_t>(size - 1);

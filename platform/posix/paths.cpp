@@ -24,6 +24,7 @@ std::string NativePath(const char* path) {
   if (!path) return std::string();
   std::string native = path;
   if (native == OwnModulePath()) return native;
+  if (!ShortOwnPath().empty() && native == ShortOwnPath()) return OwnModulePath();
   for (char& c : native) {
     if (c == '\\') c = '/';
   }

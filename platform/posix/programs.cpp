@@ -276,7 +276,11 @@ UINT Start(const char* commandLine, bool asSuccessor) {
   int found = FindLaunch(program, launch);
   if (found != 0) return ResultOfErrno(found, program.find('/') != std::string::npos ? program : std::string());
   std::vector<std::string> arguments = launch.leading;
-  for (size_t i = 1; i < words.size(); i++) arguments.push_back(words[i]);
+  // The package's own path reaches another program as the file's real
+  // path (the short one works only in this process).
+  for (size_t i = 1; i < words.size(); i++) {
+    arguments.push_back(host::NativePath(words[i].c_str()) == host::OwnModulePath() ? host::OwnModulePath() : words[i]);
+  }
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

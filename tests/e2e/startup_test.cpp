@@ -1,6 +1,9 @@
 // Start-up as a user meets it: failures end with exit code 0 and no dialog,
 // the command line changes nothing, and without a way to show the dialog
 // the package says how to run it unattended.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 
 #include "tests/e2e/e2e_fixture.h"
@@ -65,4 +68,28 @@ TEST_F(E2eTest, WithoutTerminalOrScriptThePackageSaysHowToRunIt) {
   EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
   EXPECT_NE(p.err.find("KORVEX_SCRIPT"), std::string::npos);
   EXPECT_FALSE(support::FileExists(dir / "temp"));
+}
+
+// A package starts from any path Linux allows: longer than the program's
+// 260-byte buffer, with a backslash, blanks or other languages in it.
+TEST_F(E2eTest, APackageStartsFromAnyPath) {
+  std::string bytes = support::ReadFile(Pack({}));
+  std::string deep = dir.path();
+  while (deep.size() < 280) deep += "/" + std::string(40, 'd');
+  std::string longPath = deep + "/long \xE4\xB8\xAD package";
+  ASSERT_GT(longPath.size(), 300u);
+  std::string backslash = dir / "back\\slash package";
+  for (const std::string& path : {longPath, backslash}) {
+    SCOPED_TRACE(path);
+    support::WriteFile(path, bytes);
+    chmod(path.c_str(), 0755);
+    std::filesystem::remove_all(out);
+    RunResult r = Run(path, {"type 106 " + out, "click 1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r, "status \"3 file(s) unzipped successfully\""));
+    EXPECT_EQ(support::ReadFile(out + "/readme.txt"), support::ReadFile(input + "/readme.txt"));
+  }
+  // The long path's package names itself by its own file name.
+  RunResult r = Run(longPath, {});
+  EXPECT_EQ(r.transcript.front(), "dialog \"Korvex Self-Extractor [long \xE4\xB8\xAD package]\"");
 }

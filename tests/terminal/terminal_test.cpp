@@ -337,3 +337,32 @@ TEST_F(TmuxTest, AFolderTypedInChineseUnderTheHomeFolder) {
     EXPECT_EQ(support::ReadFile(path), "content of " + name);
   }
 }
+
+// A TERM this machine has no description of (xterm-kitty over SSH) is not
+// refused: a common description stands in.
+TEST_F(TmuxTest, AnUnknownTermFallsBackToAKnownOne) {
+  term = "xterm-kitty-unknown-here";
+  Start(Pack({}));
+  ASSERT_TRUE(WaitForAll({CAPTION, BOTTOM}));
+  Keys({"Escape"});
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(Modes(), RESTORED);
+}
+
+// Too small for the dialog: one line asks for room, keys wait, and the
+// dialog comes back whole when the terminal grows.
+TEST_F(TmuxTest, ATooSmallTerminalAsksToBeEnlarged) {
+  Start(Pack({}), 40, 12);
+  ASSERT_TRUE(WaitFor("Enlarge the terminal to"));
+  EXPECT_FALSE(Shows(screen, "Unzip")) << screen;
+  EXPECT_EQ(Count(screen, "Enlarge"), 1) << screen;
+  // Escape would close the dialog; while it cannot be seen, it does not.
+  // The resize after it shows once the Escape has been read.
+  Keys({"Escape"});
+  Resize(41, 12);
+  ASSERT_TRUE(WaitFor("(now 41x12)"));
+  Resize(100, 30);
+  ASSERT_TRUE(WaitForAll({CAPTION, BOTTOM}));
+  Keys({"Escape"});
+  EXPECT_EQ(WaitForExit(), 0);
+}

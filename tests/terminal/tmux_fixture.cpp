@@ -98,7 +98,7 @@ void TmuxTest::Start(const std::string& package, int width, int height, bool han
   std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
   // The signal tests need the default end of SIGSEGV, not the sanitizer's.
   asan += std::string(asan.empty() ? "" : ":") + "handle_segv=0";
-  std::string command = "exec env -u KORVEX_SCRIPT -u KORVEX_TRANSCRIPT -u LANG -u LANGUAGE TERM=xterm-256color "
+  std::string command = "exec env -u KORVEX_SCRIPT -u KORVEX_TRANSCRIPT -u LANG -u LANGUAGE TERM=" + Quote(term) + " "
                         "LC_ALL=C.UTF-8 HOME=" + Quote(home) + " XDG_CONFIG_HOME= TEMP=" +
                         Quote(dir / "temp") + " ASAN_OPTIONS=" + Quote(asan) + (hangupIgnored ? " KORVEX_TEST_NOHUP=1" : "") + " sh " + Quote(dir / "wrapper.sh") +
                         " " + Quote(runDir_) + " " + Quote(package);

@@ -75,6 +75,7 @@ class TmuxTest : public ::testing::Test {
   std::string input;  // the default input folder
   std::string out;  // a fresh unzip folder
   std::string home;  // HOME of the package (made in SetUp)
+  std::string term = "xterm-256color";  // TERM of the package
   std::string screen;  // the last capture of WaitFor and WaitForNo
 
  private:

@@ -167,6 +167,9 @@ void PutBackSignalHandlers() {
   handlersSet = false;
 }
 
+// Descriptions tried, in order, when TERM names none this machine has.
+const char* const FALLBACK_TYPES[] = {"xterm-256color", "xterm", "vt100"};
+
 // Curses reads and writes characters in the locale's encoding. A plain C
 // locale would show nothing outside ASCII; terminals today speak UTF-8, so
 // that is what such a locale is taken to mean.
@@ -315,6 +318,7 @@ class TerminalFrontEnd : public FrontEnd {
       case Event::Kind::None:
         return false;
       default:
+        if (TooSmall()) return false;
         return PostEvent(e);
     }
   }
@@ -340,6 +344,13 @@ std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why) {
   // Before curses starts, so that it leaves these signals to us.
   SetSignalHandlers();
   screen = newterm(nullptr, stdout, stdin);
+  // A TERM this machine has no description of (xterm-kitty over SSH, say):
+  // the terminals in use today speak xterm's language, so the nearest
+  // common description stands in.
+  for (const char* known : FALLBACK_TYPES) {
+    if (screen != nullptr) break;
+    screen = newterm(known, stdout, stdin);
+  }
   if (screen == nullptr) {
     PutBackSignalHandlers();
     const char* type = std::getenv("TERM");

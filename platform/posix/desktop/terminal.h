@@ -104,6 +104,9 @@ void StartInks();
 bool UnicodeScreen();
 // Everything, drawn again and sent to the terminal.
 void Redraw();
+// Whether the terminal is too small for a shown dialog: the screen then
+// asks to be enlarged, and keys and clicks wait.
+bool TooSmall();
 // One control drawn again and sent, when nothing can lie over it; false
 // when only the whole screen will do.
 bool RedrawControl(HWND control);

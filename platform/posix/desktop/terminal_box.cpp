@@ -215,7 +215,9 @@ int RunMessageBox(const MessageBoxRequest& box) {
   while (answer == 0) {
     ReleaseShift();
     Redraw();
-    answer = Answer(b, ReadEvent(true));
+    Event e = ReadEvent(true);
+    // The box waits, unseen, while the terminal is too small.
+    if (!TooSmall() || e.kind == Event::Kind::Resize || e.kind == Event::Kind::Redraw) answer = Answer(b, e);
   }
   openBox = nullptr;
   Redraw();

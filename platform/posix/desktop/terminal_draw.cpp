@@ -308,7 +308,7 @@ void SetGauge(int permille) { gaugePermille = permille; }
 
 bool RedrawGauge() {
   const Window* d = FindWindow(ActiveDialog());
-  if (d == nullptr || !Busy() || BoxOpen() || !IsShown(d->handle) || !IsFramed(d)) return false;
+  if (TooSmall() || d == nullptr || !Busy() || BoxOpen() || !IsShown(d->handle) || !IsFramed(d)) return false;
   Cells window = WindowCells(d);
   clip = window;
   DrawGauge(window);
@@ -422,7 +422,7 @@ void DrawPushButton(const Cells& cells, const std::string& label, int mnemonic, 
 
 bool RedrawControl(HWND handle) {
   const Window* c = FindWindow(handle);
-  if (c == nullptr || c->kind == WindowKind::Dialog || BoxOpen() || !IsVisibleWindow(c)) return false;
+  if (TooSmall() || c == nullptr || c->kind == WindowKind::Dialog || BoxOpen() || !IsVisibleWindow(c)) return false;
   const Window* d = FindWindow(c->parent);
   // Only on the dialog in front: nothing covers it.
   if (d == nullptr || d->handle != ActiveDialog() || !IsShown(d->handle)) return false;
@@ -443,9 +443,40 @@ bool RedrawControl(HWND handle) {
   return true;
 }
 
+// The cells a shown dialog needs, its 3D shadow included.
+std::pair<int, int> NeededCells() {
+  int width = 0;
+  int height = 0;
+  for (HWND h : Dialogs()) {
+    const Window* d = FindWindow(h);
+    if (d == nullptr || d->ended || !IsShown(h) || !IsVisibleWindow(d)) continue;
+    Cells cells = WindowCells(d);
+    width = std::max(width, cells.Width() + (ThreeDLook() ? 2 : 0));
+    height = std::max(height, cells.Height() + (ThreeDLook() ? 1 : 0));
+  }
+  return {width, height};
+}
+
+bool TooSmall() {
+  auto [width, height] = NeededCells();
+  return width > COLS || height > LINES;
+}
+
 void Redraw() {
   clip = {0, 0, COLS, LINES};
   Fill(clip, Ink::Desktop);
+  if (TooSmall()) {
+    // A clipped dialog would still take keys on controls nobody sees: one
+    // line asks for room instead, and input waits for it.
+    auto [width, height] = NeededCells();
+    std::string request = "Enlarge the terminal to " + std::to_string(width) + "x" + std::to_string(height) +
+                          " (now " + std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
+    int length = static_cast<int>(request.size());
+    PutText(LINES / 2, std::max(0, (COLS - length) / 2), request, 0, request.size(), COLS, Ink::Desktop);
+    curs_set(0);
+    refresh();
+    return;
+  }
   HWND active = ActiveDialog();
   bool marked = false;
   for (HWND h : Dialogs()) {
