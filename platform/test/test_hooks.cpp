@@ -82,7 +82,7 @@ void LibraryCalled(const std::string& line) {
   platform_test::LibraryCallLog().push_back(line);
   const char* path = std::getenv("KORVEX_TEST_LIBRARY_LOG");
   if (!path || !*path) return;
-  if (FILE* log = std::fopen(path, "ae")) {
+  if (FILE* log = std::fopen(path, "a")) {
     std::fprintf(log, "%s\n", line.c_str());
     std::fclose(log);
   }
