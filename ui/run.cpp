@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int COMMAND_LINE_SIZE = 262;
+// The WIN.INI value is read whole into a larger buffer, so that the length
+// check judges the line as written, not as a smaller buffer would cut it.
+constexpr int PROFILE_VALUE_SIZE = 1024;
 constexpr int RUN_ERROR_SIZE = 300;
 constexpr int HELP_TEXT_SIZE = 500;
 constexpr UINT FIRST_SUCCESS = 32;  // WinExec's results below this are error codes
@@ -58,8 +61,8 @@ BOOL RunCommand(const char* commandLine, BOOL successor) {
 BOOL RunArchiver() {
   // Shift held down: the user asks for the notice instead.
   if (GetKeyState(VK_SHIFT) < 0) return ShowArchiverNotFound();
-  char line[COMMAND_LINE_SIZE];
-  if (GetProfileString(MessageText(MSG_EXTENSIONS), "zip", "", line, COMMAND_LINE_SIZE - 1) == 0) {
+  char line[PROFILE_VALUE_SIZE];
+  if (GetProfileString(MessageText(MSG_EXTENSIONS), "zip", "", line, PROFILE_VALUE_SIZE) == 0) {
     return ShowArchiverNotFound();
   }
   // The program path ends at the first blank; the association's own
@@ -72,7 +75,8 @@ BOOL RunArchiver() {
 
   std::string package = QuoteArgument(state.selfPath);
   size_t length = std::strlen(line);
-  if (length + 1 + package.size() > static_cast<size_t>(COMMAND_LINE_SIZE - 2)) {
+  // The line and its NUL fit the command-line buffer, or nothing starts.
+  if (length + 1 + package.size() > static_cast<size_t>(COMMAND_LINE_SIZE - 1)) {
     // Never started cut short: the user is told instead.
     char text[RUN_ERROR_SIZE];
     wnsprintf(text, RUN_ERROR_SIZE, MessageText(MSG_COMMAND_TOO_LONG), line);

@@ -94,6 +94,25 @@ TEST_F(E2eTest, AnArchiverLineTooLongIsNeverStartedCutShort) {
   EXPECT_EQ(Find(r, "exec "), -1);
 }
 
+// The command line has room for 261 characters and its NUL: a line of 261
+// starts, one of 262 is refused.
+TEST_F(E2eTest, AnArchiverLineOfTheLongestLengthStarts) {
+  std::string package = Pack({});
+  for (size_t length : {261u, 262u}) {
+    SCOPED_TRACE(length);
+    std::string archiver = "/nowhere/";
+    archiver += std::string(length - 1 - package.size() - archiver.size(), 'k');
+    WriteWinIni("[extensions]\nzip=" + archiver + " %1\n");
+    RunResult r = Run(package, {"click 113"});
+    std::string line = archiver + " " + package;
+    ASSERT_EQ(line.size(), length);
+    EXPECT_EQ(Find(r, "exec " + Quoted(line)) >= 0, length == 261);
+    EXPECT_EQ(Has(r, "box dialog 0x0 \"Korvex Self-Extractor\" " +
+                         Quoted("The command line to start " + archiver + " is too long.") + " -> OK"),
+              length == 262);
+  }
+}
+
 TEST_F(E2eTest, RunKorvexWithoutAnArchiver) {
   struct Case {
     const char* what;

@@ -2,6 +2,7 @@
 // driven from the keyboard and the mouse, its screen read back.
 #include <signal.h>
 
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -339,7 +340,7 @@ TEST_F(TmuxTest, AFolderTypedInChineseUnderTheHomeFolder) {
 }
 
 // A TERM this machine has no description of (xterm-kitty over SSH) is not
-// refused: a common description stands in.
+// refused: the built-in xterm description stands in.
 TEST_F(TmuxTest, AnUnknownTermFallsBackToAKnownOne) {
   term = "xterm-kitty-unknown-here";
   Start(Pack({}));

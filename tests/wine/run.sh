@@ -127,6 +127,8 @@ case_unzip_typed_folder() {
   # Names reach the system as UTF-16, whatever the code pages hold.
   echo "unicode" >"$dir/in/Ünïcode €→日本.txt"
   "$pack" --stub "$stub" --folder 'C:\unused' -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
+  # A Windows package is a ZIP file to any unzip program as well.
+  unzip -tq "$dir/pkg.exe" >/dev/null 2>&1 || fail "unzip -t refuses the package"
   start "$dir/pkg.exe"
   shot "$DIALOG" dialog
   # The folder field has the focus with its text selected: typing replaces it.

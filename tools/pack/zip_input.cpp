@@ -185,6 +185,17 @@ void CheckData(const InputFile& file, const ZipEntry& e, const std::string& wher
   }
 }
 
+// An extra field is a row of blocks, each with its length: one that claims
+// more than the field holds is damage other unzip programs report.
+void CheckExtraBlocks(const std::string& extra, const std::string& where, const char* record) {
+  size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    size_t length = Get16(extra, at + 2);
+    if (at + 4 + length > extra.size()) Fail(where + ": damaged extra field in the " + record);
+    at += 4 + length;
+  }
+}
+
 std::string CheckedExtra(const std::string& extra, const std::string& where) {
   if (extra.size() > 0xFFFF) Fail(where + ": extra field too long");
   return extra;
@@ -251,6 +262,7 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if ((last == '/' || last == '\\') && r.compressedSize != 0) Fail(where + ": folder entry that holds data");
   if (r.method == 0 && r.compressedSize != r.uncompressedSize) Fail(where + ": stored entry whose two sizes differ");
 
+  CheckExtraBlocks(extra, where, "central directory");
   // ZIP64 fields say nothing once every size is real; Unicode Path fields
   // are made anew for the name as stored. Bit 11 covers the comment too, so
   // a code page 437 comment is converted with the name.
@@ -273,6 +285,7 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   CheckLocalAgrees(header, ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE, localNameLength), raw, r,
                    where);
   std::string localExtra = ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength, localExtraLength);
+  CheckExtraBlocks(localExtra, where, "local header");
   localExtra = unicodePath + WithoutExtra(WithoutExtra(localExtra, EXTRA_ZIP64), EXTRA_UNICODE_PATH);
   e.localExtra = CheckedExtra(localExtra, where);
   e.dataOffset = static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength + localExtraLength;

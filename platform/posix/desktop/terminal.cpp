@@ -17,6 +17,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,12 +30,17 @@
 #include <cstring>
 #include <exception>
 #include <set>
+#include <string>
 
 #include "platform/posix/desktop/terminal.h"
 #include "platform/common/host.h"
 #include "platform/posix/files.h"
 
 namespace desktop::terminal {
+
+// builtin_terminfo.cpp, made at build time.
+extern const unsigned char BUILTIN_XTERM[];
+extern const size_t BUILTIN_XTERM_SIZE;
 
 namespace {
 
@@ -167,8 +173,41 @@ void PutBackSignalHandlers() {
   handlersSet = false;
 }
 
-// Descriptions tried, in order, when TERM names none this machine has.
+// Descriptions tried, in order, when TERM names none this machine has,
+// after the built-in one.
 const char* const FALLBACK_TYPES[] = {"xterm-256color", "xterm", "vt100"};
+
+// The built-in xterm-256color description: the machine may have no terminfo
+// at all (a minimal container). Curses reads descriptions only from files,
+// so it is written to a private folder for the moment it is read.
+SCREEN* NewtermBuiltIn() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/korvex-terminfo-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return nullptr;
+  std::string letterFolder = folder + "/x";
+  std::string file = letterFolder + "/xterm-256color";
+  SCREEN* made = nullptr;
+  if (mkdir(letterFolder.c_str(), 0700) == 0) {
+    FILE* out = std::fopen(file.c_str(), "wb");
+    bool written = out != nullptr && std::fwrite(BUILTIN_XTERM, 1, BUILTIN_XTERM_SIZE, out) == BUILTIN_XTERM_SIZE;
+    if (out != nullptr) written = std::fclose(out) == 0 && written;
+    if (written) {
+      const char* old = std::getenv("TERMINFO");
+      std::string saved = old != nullptr ? old : "";
+      setenv("TERMINFO", folder.c_str(), 1);
+      made = newterm("xterm-256color", stdout, stdin);
+      if (old != nullptr) {
+        setenv("TERMINFO", saved.c_str(), 1);
+      } else {
+        unsetenv("TERMINFO");
+      }
+    }
+    std::remove(file.c_str());
+    rmdir(letterFolder.c_str());
+  }
+  rmdir(folder.c_str());
+  return made;
+}
 
 // Curses reads and writes characters in the locale's encoding. A plain C
 // locale would show nothing outside ASCII; terminals today speak UTF-8, so
@@ -345,8 +384,9 @@ std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why) {
   SetSignalHandlers();
   screen = newterm(nullptr, stdout, stdin);
   // A TERM this machine has no description of (xterm-kitty over SSH, say):
-  // the terminals in use today speak xterm's language, so the nearest
-  // common description stands in.
+  // the terminals in use today speak xterm's language, so an xterm
+  // description stands in: the built-in one, else the machine's.
+  if (screen == nullptr) screen = NewtermBuiltIn();
   for (const char* known : FALLBACK_TYPES) {
     if (screen != nullptr) break;
     screen = newterm(known, stdout, stdin);
