@@ -151,8 +151,11 @@ namespace host {
 
 // A path to the program's own file short enough for the program's buffer,
 // as the platform gives a short name for a long path: the file's folder,
-// held open, through /proc/self/fd, then the file's own name. The path
-// works only in this process; paths.cpp and programs.cpp map it back.
+// held open, through /proc/self/fd, then the file's own name. The program
+// takes a backslash for a separator, so one in the file's name becomes
+// OWN_NAME_BACKSLASH (as other systems map characters their names cannot
+// hold to private-use ones) and the dialog still names the package by its
+// own name. The path works only in this process; paths.cpp maps it back.
 const std::string& ShortOwnPath() {
   static std::string shortPath;
   static std::string madeFor;
@@ -164,7 +167,15 @@ const std::string& ShortOwnPath() {
   if (slash == std::string::npos) return shortPath;
   std::string folder = slash == 0 ? "/" : own.substr(0, slash);
   int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) shortPath = "/proc/self/fd/" + std::to_string(fd) + own.substr(slash);
+  if (fd < 0) return shortPath;
+  shortPath = "/proc/self/fd/" + std::to_string(fd) + "/";
+  for (char c : own.substr(slash + 1)) {
+    if (c == '\\') {
+      shortPath += OWN_NAME_BACKSLASH;
+    } else {
+      shortPath += c;
+    }
+  }
   return shortPath;
 }
 
@@ -178,7 +189,8 @@ int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
     own = host::OwnModulePath();
     // A path longer than the buffer would be cut into another file's name.
     const std::string& shortPath = host::ShortOwnPath();
-    if (own.size() >= static_cast<size_t>(size) && !shortPath.empty() && shortPath.size() < static_cast<size_t>(size)) {
+    bool unfit = own.size() >= static_cast<size_t>(size) || own.find('\\') != std::string::npos;
+    if (unfit && !shortPath.empty() && shortPath.size() < static_cast<size_t>(size)) {
       own = shortPath;
     }
     name = &own;

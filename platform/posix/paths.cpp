@@ -44,6 +44,10 @@ std::string ShownText(const std::string& text) {
   for (char& c : shown) {
     if (c == '\\') c = '/';
   }
+  const std::string backslash = OWN_NAME_BACKSLASH;
+  for (size_t at = shown.find(backslash); at != std::string::npos; at = shown.find(backslash, at + 1)) {
+    shown.replace(at, backslash.size(), "\\");
+  }
   return shown;
 }
 

@@ -89,7 +89,7 @@ TEST_F(E2eTest, APackageStartsFromAnyPath) {
     EXPECT_TRUE(Has(r, "status \"3 file(s) unzipped successfully\""));
     EXPECT_EQ(support::ReadFile(out + "/readme.txt"), support::ReadFile(input + "/readme.txt"));
   }
-  // The long path's package names itself by its own file name.
-  RunResult r = Run(longPath, {});
-  EXPECT_EQ(r.transcript.front(), "dialog \"Korvex Self-Extractor [long \xE4\xB8\xAD package]\"");
+  // Either package names itself by its own file name.
+  EXPECT_EQ(Run(longPath, {}).transcript.front(), "dialog \"Korvex Self-Extractor [long \xE4\xB8\xAD package]\"");
+  EXPECT_EQ(Run(backslash, {}).transcript.front(), "dialog \"Korvex Self-Extractor [back\\\\slash package]\"");
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/common/host.h"
 #include "platform/test_hooks.h"
 #include "platform/winapi.h"
 #include "tests/support/support.h"
@@ -104,7 +105,13 @@ TEST(Modules, OwnPathWithAnyCharactersLeadsToTheFile) {
   platform_test::SetOwnModulePath(native);
   char self[261];
   GetModuleFileName(nullptr, self, sizeof self);
-  EXPECT_EQ(std::string(self), native);
+  // The program takes a backslash for a separator: the path it gets keeps
+  // the file's name whole, and shows it as it is.
+  std::string given = self;
+  std::string name = "\xE6\x97\xA5\xE6\x9C\xAC-caf\xC3\xA9\\x.exe";
+  EXPECT_EQ(given.find('\\'), std::string::npos) << given;
+  std::string shown = host::ShownText(given);
+  EXPECT_EQ(shown.substr(shown.size() - name.size()), name);
   OemToAnsi(self, self);
   HFILE f = _lopen(self, OF_READ | OF_SHARE_DENY_WRITE);
   ASSERT_NE(f, HFILE_ERROR);
