@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/common/utf8.h"
+
 namespace {
 
 // Code page 437, bytes 0x80 to 0xFF. Below 0x80 it is ASCII.
@@ -60,23 +62,7 @@ bool DecodeUtf8(const std::string& text, std::u32string& out) {
 
 std::string EncodeUtf8(const std::u32string& text) {
   std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char32_t c : text) utf8::Append(out, c);
   return out;
 }
 
