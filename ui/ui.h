@@ -14,6 +14,10 @@ int ChangeToFolder(char* folder);
 
 // Drains the message queue during a run; TRUE when the user confirmed an abort.
 BOOL PollForAbort();
+// The drain itself: dispatches what is queued, keeping waitCursor, until a
+// click or key press aimed at dialog or one of its controls is taken off the
+// queue (TRUE: the caller asks about it) or the queue is empty (FALSE).
+BOOL DrainUntilUserInput(HWND dialog, HCURSOR waitCursor);
 
 // Programs and information boxes
 // With successor, the command is the after-unzip command: the task ends

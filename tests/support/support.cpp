@@ -65,6 +65,13 @@ bool FileExists(const std::string& path) {
 
 void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
 
+std::string DosPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
 namespace {
 
 std::string Drain(int fd) {

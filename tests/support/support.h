@@ -32,6 +32,8 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 bool FileExists(const std::string& path);
 void MakeDirs(const std::string& path);
+// A path as the stub holds it and its messages show it: backslashes throughout.
+std::string DosPath(std::string path);
 
 struct ProcessResult {
   int exitCode = -1;  // -1 when it did not end normally
