@@ -8,9 +8,6 @@
 BOOL MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Puts "Unzipping <file name>" on the status line.
 void ShowUnzipping();
-void FormatUnzipping(char* buffer, int size);
-// Makes folder (OEM) the current folder: 0 on success, 3 on failure.
-int ChangeToFolder(char* folder);
 
 // Drains the message queue during a run; TRUE when the user confirmed an abort.
 BOOL PollForAbort();
