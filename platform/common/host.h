@@ -16,6 +16,10 @@ namespace host {
 // The program's strings are UTF-8 already (codepages.h); a null one reads as
 // empty.
 inline std::string Text(const char* s) { return s ? s : ""; }
+// Copies text into a caller's buffer of size bytes, as the platform's calls
+// that fill one do: cut to fit, NUL-terminated. The length copied; 0 when
+// there is no buffer.
+int CopyOut(const std::string& text, char* buffer, int size);
 // The native path of a path from the program (the host's folder).
 std::string NativePath(const char* path);
 // A text as the user is shown it: on the POSIX host "\" shows as "/", so the
@@ -26,7 +30,17 @@ std::string ShownText(const std::string& text);
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();
 
+// ---- DOS error codes, as the DOS services and WinExec report a failure
+constexpr UINT DOS_FILE_NOT_FOUND = 2;
+constexpr UINT DOS_PATH_NOT_FOUND = 3;
+constexpr UINT DOS_ACCESS_DENIED = 5;
+constexpr UINT DOS_OUT_OF_MEMORY = 8;
+constexpr UINT DOS_BAD_FORMAT = 11;
+
 // ---- Programs (the host's folder)
+// WinExec's result for a program started: every result from 32 up is
+// success, one below is a DOS error code.
+constexpr UINT WINEXEC_STARTED = 33;
 // Whether WinExecSuccessor started a program that waits for the task's end.
 bool HasSuccessor();
 // Lets it run, waits for it and returns its exit status (128 + the signal

@@ -54,8 +54,17 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::stri
 // test failure. Returns package.
 std::string Pack(const std::vector<std::string>& options, const std::string& package, const std::string& input);
 
+// Little-endian fields, as ZIP archives and packages hold them.
+void Put16(std::string& out, uint32_t v);
+void Put32(std::string& out, uint32_t v);
+uint16_t Get16(const std::string& s, size_t at);
+uint32_t Get32(const std::string& s, size_t at);
+
 // Deterministic test data.
 std::string RandomBytes(size_t size, uint32_t seed);
 std::string TextLike(size_t size, uint32_t seed);
+// The folder the end-to-end tests pack unless they need another: three
+// files, text and binary, two of them in subfolders.
+void WriteSampleInput(const std::string& folder);
 
 }  // namespace support
