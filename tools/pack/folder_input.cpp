@@ -197,7 +197,7 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
     uint64_t compressed = PackageSize() - start;
     if (compressed < size) {
       if (size > MAX_OFFSET) Fail(Printable(item.utf8Name) + ": grew past 4 GB while being read");
-      r.method = 8;
+      r.method = METHOD_DEFLATED;
       r.versionNeeded = VERSION_DEFLATED;
       r.crc32 = static_cast<uint32_t>(crc);
       r.compressedSize = static_cast<uint32_t>(compressed);
@@ -222,7 +222,7 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
   CloseInput(file);
   if (level > 0 && (storedCrc != crc || storedSize != size)) Fail(Printable(item.utf8Name) + ": changed while being read");
   if (storedSize > MAX_OFFSET) Fail(Printable(item.utf8Name) + ": grew past 4 GB while being read");
-  r.method = 0;
+  r.method = METHOD_STORED;
   r.versionNeeded = VERSION_STORED;
   r.crc32 = static_cast<uint32_t>(storedCrc);
   r.compressedSize = static_cast<uint32_t>(storedSize);
