@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/common/utf8.h"
 #include "tools/pack/codepage.h"
 #include "tools/pack/entry_name.h"
 #include "tools/pack/fail.h"
@@ -77,16 +78,15 @@ bool OemHost(uint16_t versionMadeBy) {
 }
 
 // The Unicode Path subfield's name, when it belongs to this stored name.
-bool UnicodePathName(const std::string& extra, const std::string& raw, std::string& utf8) {
+bool UnicodePathName(const std::string& extra, const std::string& raw, std::string& name) {
   size_t at = 0;
   while (at + 4 <= extra.size()) {
     size_t length = Get16(extra, at + 2);
     if (at + 4 + length > extra.size()) return false;
     if (Get16(extra, at) == EXTRA_UNICODE_PATH && length >= 5 && extra[at + 4] == 1) {
       uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-      std::u32string unused;
-      utf8 = extra.substr(at + 9, length - 5);
-      return Get32(extra, at + 5) == crc && DecodeUtf8(utf8, unused);
+      name = extra.substr(at + 9, length - 5);
+      return Get32(extra, at + 5) == crc && utf8::IsWellFormed(name);
     }
     at += 4 + length;
   }
@@ -239,19 +239,18 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   // The name: UTF-8 when flagged or when a Unicode Path field or the host
   // says so, code page 437 otherwise. The package stores it in UTF-8, the
   // stub's character set, with bit 11 where it is not plain ASCII.
-  std::string utf8;
-  std::u32string unused;
+  std::string name;
   bool wasUtf8 = (r.flags & FLAG_UTF8) != 0;
   if (wasUtf8) {
-    if (!DecodeUtf8(raw, unused)) Fail(Printable(file.path) + ": entry " + Printable(raw) + ": name flagged UTF-8 is not UTF-8");
-    utf8 = raw;
-  } else if (UnicodePathName(extra, raw, utf8)) {
-  } else if (!OemHost(r.versionMadeBy) && !IsAscii(raw) && DecodeUtf8(raw, unused)) {
-    utf8 = raw;
+    if (!utf8::IsWellFormed(raw)) Fail(Printable(file.path) + ": entry " + Printable(raw) + ": name flagged UTF-8 is not UTF-8");
+    name = raw;
+  } else if (UnicodePathName(extra, raw, name)) {
+  } else if (!OemHost(r.versionMadeBy) && !IsAscii(raw) && utf8::IsWellFormed(raw)) {
+    name = raw;
   } else {
-    utf8 = Utf8FromCp437(raw);
+    name = Utf8FromCp437(raw);
   }
-  std::string where = Printable(file.path) + ": entry " + (utf8.empty() ? "\"\"" : Printable(utf8));
+  std::string where = Printable(file.path) + ": entry " + (name.empty() ? "\"\"" : Printable(name));
 
   if (r.compressedSize == MARK32 || r.uncompressedSize == MARK32 || localOffset == MARK32 || disk == MARK16) {
     FailZip64(where);
@@ -261,8 +260,8 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if (r.method != METHOD_STORED && r.method != METHOD_DEFLATED) {
     Fail(where + ": compression method " + std::to_string(r.method) + "; the stub takes only stored (0) and deflated (8)");
   }
-  CheckStoredName(utf8, where);
-  r.name = utf8;
+  CheckStoredName(name, where);
+  r.name = name;
   char last = r.name.back();
   if ((last == '/' || last == '\\') && r.compressedSize != 0) Fail(where + ": folder entry that holds data");
   if (r.method == METHOD_STORED && r.compressedSize != r.uncompressedSize) Fail(where + ": stored entry whose two sizes differ");
