@@ -90,23 +90,6 @@ int CheckInUse(const char* path) {
   Abort(ABORT_CANCELLED);
 }
 
-int AvoidLinks() {
-  char work[ENTRY_PATH_SIZE];
-  std::strcpy(work, state.entryPath);
-  // The unzip folder is the user's choice and may itself be reached through
-  // links; only the levels the entry's name adds are examined, and a link
-  // there is refused wherever it leads, as bsdtar does.
-  char* below = work + std::strlen(state.unzipFolder);
-  for (char* p = below;; p++) {
-    char c = *p;
-    if (c != '\\' && c != '\0') continue;
-    *p = '\0';
-    if (p > below && DosIsLink(work)) return RefuseEntry(MSG_UNSAFE_NAME);
-    *p = c;
-    if (c == '\0') return 1;
-  }
-}
-
 namespace {
 
 // Whether the folder `level` is knownFolder or one of the levels above it.
@@ -114,6 +97,33 @@ bool IsKnownLevel(const char* level, size_t length) {
   return std::strncmp(state.knownFolder, level, length) == 0 &&
          (state.knownFolder[length] == '\0' || IsSeparator(state.knownFolder[length]));
 }
+
+}  // namespace
+
+int AvoidLinks() {
+  char work[ENTRY_PATH_SIZE];
+  std::strcpy(work, state.entryPath);
+  // The unzip folder is the user's choice and may itself be reached through
+  // links; only the levels the entry's name adds are examined, and a link
+  // there is refused wherever it leads, as bsdtar does.
+  char* below = work + std::strlen(state.unzipFolder);
+  const char* name = FileNamePart(work);
+  for (char* p = below;; p++) {
+    char c = *p;
+    if (c != '\\' && c != '\0') continue;
+    *p = '\0';
+    // A folder of knownFolder passed this test for an earlier entry of the
+    // run, or the run made it: only something outside the program could
+    // have put a link there since, and that could happen as well between
+    // this test and the file's creation. The file itself is always tested.
+    bool known = p < name && IsKnownLevel(work, static_cast<size_t>(p - work));
+    if (p > below && !known && DosIsLink(work)) return RefuseEntry(MSG_UNSAFE_NAME);
+    *p = c;
+    if (c == '\0') return 1;
+  }
+}
+
+namespace {
 
 // Makes the levels of the target's folder that are missing. With `known`,
 // levels of knownFolder are taken as there; false (the failed level in
