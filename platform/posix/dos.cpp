@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/posix/files.h"
+#include "platform/posix/local_time.h"
 #include "platform/common/host.h"
 #include "platform/winapi.h"
 
@@ -137,8 +138,7 @@ BOOL DosSetFileTime(HFILE file, WORD time, WORD date) {
   local.tm_hour = time >> 11;
   local.tm_min = (time >> 5) & 0x3F;
   local.tm_sec = (time & 0x1F) * 2;
-  local.tm_isdst = -1;
-  time_t t = mktime(&local);
+  time_t t = host::EpochOfLocalTime(local);
   if (t == static_cast<time_t>(-1)) return FALSE;
   struct timespec times[2];
   times[0].tv_sec = t;
