@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "inflate/inflate.h"
 #include "package/format.h"
 #include "platform/winapi.h"
 
@@ -32,9 +33,6 @@ constexpr int RUN_LABEL_SIZE = 100;
 constexpr uint16_t CHUNK_SIZE = 2048;
 // The transfer buffers are a little larger than a chunk.
 constexpr uint16_t TRANSFER_BUFFER_SIZE = 2068;
-constexpr uint16_t WINDOW_SIZE = 32768;
-// The window block has a few spare bytes after the window proper.
-constexpr uint16_t WINDOW_BLOCK_SIZE = 32776;
 
 // ---------------------------------------------------------------------------
 // ExtractorState
@@ -63,8 +61,8 @@ struct ExtractorState {
 
   // Transfer buffers: the byte source and the output sink
   uint8_t* inputBuffer;  // compressed data, at most 2048 bytes at a time
-  uint8_t* inputPtr;  // next byte to deliver
-  uint16_t inputCount;  // bytes not yet delivered at inputPtr
+  uint8_t* inputPtr;  // the bytes read and not yet handed to the decoder
+  uint16_t inputCount;  // how many there are at inputPtr
   uint8_t* outputBuffer;  // decoded data waiting to be written
   uint8_t* outputPtr;  // where the next output byte goes
   uint16_t outputCount;  // bytes stored since the last flush, 0 to 2048
@@ -74,12 +72,8 @@ struct ExtractorState {
   uint8_t* outputEnd;
   uint16_t memoryOutput;  // decoder output stays in memory (start-up only)
 
-  // Decoder
-  uint8_t* window;  // 32776-byte block; its first 32768 bytes are the window
-  uint16_t windowPos;  // index of the next byte to write in the window
-  uint32_t bitBuffer;  // input bits fetched and not yet consumed
-  uint16_t bitCount;  // valid bits in bitBuffer
-  uint16_t lastByte;  // the byte last delivered by ReadInputByte
+  // Decoder: the window and the byte last fetched (inflate/inflate.h)
+  DecoderState decoder;
 
   // Integrity and the current entry
   uint32_t crc;  // the running CRC-32 register

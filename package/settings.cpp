@@ -46,7 +46,7 @@ void LoadSettings() {
   }
   BeginMemoryMode(stored, storedSize, reinterpret_cast<uint8_t*>(strings), SETTINGS_MAX_SIZE);
   // A damaged stream is the self-check's to catch; whatever was decoded is used.
-  DecodeStream();
+  DecodeStream(state.decoder);
   EndMemoryMode();
 
   const char* end = strings + SETTINGS_MAX_SIZE;

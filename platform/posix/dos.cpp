@@ -11,6 +11,7 @@
 #include "platform/common/dos_time.h"
 #include "platform/common/host.h"
 #include "platform/posix/files.h"
+#include "platform/posix/local_time.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -120,7 +121,7 @@ BOOL DosSetFileTime(HFILE file, WORD time, WORD date) {
   if (fd < 0) return FALSE;
   struct tm local;
   if (!LocalOfDosDateTime(date, time, local)) return FALSE;
-  time_t t = mktime(&local);
+  time_t t = host::EpochOfLocalTime(local);
   if (t == static_cast<time_t>(-1)) return FALSE;
   struct timespec times[2];
   times[0].tv_sec = t;
