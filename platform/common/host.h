@@ -37,6 +37,11 @@ constexpr UINT DOS_ACCESS_DENIED = 5;
 constexpr UINT DOS_OUT_OF_MEMORY = 8;
 constexpr UINT DOS_BAD_FORMAT = 11;
 
+// ---- DOS services (platform/common/dos.cpp)
+// DosFindFirst's transfer area for `path` (as the caller spelled it) and
+// what the host found there.
+void FillFindData(LPCSTR path, BYTE attribute, WORD date, WORD time, DWORD size, DOSFINDDATA* result);
+
 // ---- Programs (the host's folder)
 // WinExec's result for a program started: every result from 32 up is
 // success, one below is a DOS error code.

@@ -54,7 +54,8 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::stri
 // test failure. Returns package.
 std::string Pack(const std::vector<std::string>& options, const std::string& package, const std::string& input);
 
-// Little-endian fields, as ZIP archives and packages hold them.
+// Little-endian fields, as ZIP archives and packages hold them. Reading is
+// bounds-checked: a test must not read past a package it has got wrong.
 void Put16(std::string& out, uint32_t v);
 void Put32(std::string& out, uint32_t v);
 uint16_t Get16(const std::string& s, size_t at);
