@@ -90,10 +90,10 @@ BOOL InitExtractor() {
   if (configBlock.stubCrc != 0) {
     VerifyPackage(configBlock.signature, configBlock.stubCrc, configBlock.archiveOffset);
   }
-  state.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
+  state.decoder.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
   AllocBuffers();
   // Exhausted memory at start-up is reported with the header text.
-  if (!state.window || !state.inputBuffer || !state.outputBuffer) ReportBadPackage();
+  if (!state.decoder.window || !state.inputBuffer || !state.outputBuffer) ReportBadPackage();
   LoadMessages();
   LoadSettings();
   CheckEndRecord();
@@ -112,10 +112,10 @@ void AllocBuffers() {
 }
 
 void ReleaseExtractor() {
-  if (state.window) LocalFree(state.window);
+  if (state.decoder.window) LocalFree(state.decoder.window);
   if (state.inputBuffer) LocalFree(state.inputBuffer);
   if (state.outputBuffer) LocalFree(state.outputBuffer);
-  state.window = nullptr;
+  state.decoder.window = nullptr;
   state.inputBuffer = nullptr;
   state.outputBuffer = nullptr;
   if (state.packageFile) {

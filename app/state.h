@@ -10,18 +10,20 @@
 
 #include <cstdint>
 
+#include "inflate/inflate.h"
+#include "package/format.h"
 #include "platform/winapi.h"
 
 // ---------------------------------------------------------------------------
 // Buffer sizes, each with room for the terminating NUL.
 // ---------------------------------------------------------------------------
 
-constexpr int SELF_PATH_SIZE = 261;
-constexpr int UNZIP_FOLDER_SIZE = 262;
-constexpr int AFTER_COMMAND_SIZE = 100;
-constexpr int INTRO_TEXT_SIZE = 514;
+constexpr int SELF_PATH_SIZE = MAX_PATH_LENGTH + 1;
+constexpr int UNZIP_FOLDER_SIZE = MAX_FOLDER_LENGTH + 1;
+constexpr int AFTER_COMMAND_SIZE = MAX_COMMAND_LENGTH + 1;
+constexpr int INTRO_TEXT_SIZE = MAX_INTRO_LENGTH + 1;
 constexpr int ENTRY_PATH_SIZE = 267;
-constexpr int ENTRY_PATH_ANSI_SIZE = 261;
+constexpr int ENTRY_PATH_ANSI_SIZE = MAX_PATH_LENGTH + 1;
 // Longest full target path: what entryPathAnsi holds.
 constexpr int MAX_TARGET_PATH = ENTRY_PATH_ANSI_SIZE - 1;
 constexpr int FORMAT_BUFFER_SIZE = 500;
@@ -31,31 +33,6 @@ constexpr int RUN_LABEL_SIZE = 100;
 constexpr uint16_t CHUNK_SIZE = 2048;
 // The transfer buffers are a little larger than a chunk.
 constexpr uint16_t TRANSFER_BUFFER_SIZE = 2068;
-constexpr uint16_t WINDOW_SIZE = 32768;
-// The window block has a few spare bytes after the window proper.
-constexpr uint16_t WINDOW_BLOCK_SIZE = 32776;
-
-// ---------------------------------------------------------------------------
-// The archive's local file header: the 26 bytes after its signature.
-// ---------------------------------------------------------------------------
-
-struct LocalHeader {
-  uint16_t versionNeeded;
-  uint16_t flags;  // only bit 3 is examined: a data descriptor follows the data
-  uint16_t method;  // 0 stored, 8 deflated
-  uint16_t modTime;  // DOS time
-  uint16_t modDate;  // DOS date
-  uint32_t crc32;
-  uint32_t compressedSize;  // counts down while the data is read
-  uint32_t uncompressedSize;  // only tells the host how much room the file needs
-  uint16_t nameLength;
-  uint16_t extraLength;
-};
-
-constexpr int LOCAL_HEADER_SIZE = 26;
-constexpr uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;
-constexpr uint16_t METHOD_STORED = 0;
-constexpr uint16_t METHOD_DEFLATED = 8;
 
 // ---------------------------------------------------------------------------
 // ExtractorState
@@ -70,7 +47,7 @@ struct ExtractorState {
   char selfPath[SELF_PATH_SIZE];  // the package's full path, ANSI
   char unzipFolder[UNZIP_FOLDER_SIZE];  // OEM from the moment Unzip is pressed
   char afterCommand[AFTER_COMMAND_SIZE];  // as stored; ANSI once the dialog starts
-  char* introText;  // a 514-byte block, or none
+  char* introText;  // a block of INTRO_TEXT_SIZE bytes, or none
   char* messageBlock;  // the inflated messages and dialog template
   char* formatBuffer;  // 500 bytes for formatted fatal texts
   char entryPath[ENTRY_PATH_SIZE];  // entry name as read (OEM), then its target path
@@ -84,8 +61,8 @@ struct ExtractorState {
 
   // Transfer buffers: the byte source and the output sink
   uint8_t* inputBuffer;  // compressed data, at most 2048 bytes at a time
-  uint8_t* inputPtr;  // next byte to deliver
-  uint16_t inputCount;  // bytes not yet delivered at inputPtr
+  uint8_t* inputPtr;  // the bytes read and not yet handed to the decoder
+  uint16_t inputCount;  // how many there are at inputPtr
   uint8_t* outputBuffer;  // decoded data waiting to be written
   uint8_t* outputPtr;  // where the next output byte goes
   uint16_t outputCount;  // bytes stored since the last flush, 0 to 2048
@@ -95,16 +72,12 @@ struct ExtractorState {
   uint8_t* outputEnd;
   uint16_t memoryOutput;  // decoder output stays in memory (start-up only)
 
-  // Decoder
-  uint8_t* window;  // 32776-byte block; its first 32768 bytes are the window
-  uint16_t windowPos;  // index of the next byte to write in the window
-  uint32_t bitBuffer;  // input bits fetched and not yet consumed
-  uint16_t bitCount;  // valid bits in bitBuffer
-  uint16_t lastByte;  // the byte last delivered by ReadInputByte
+  // Decoder: the window and the byte last fetched (inflate/inflate.h)
+  DecoderState decoder;
 
   // Integrity and the current entry
   uint32_t crc;  // the running CRC-32 register
-  LocalHeader entry;  // the current entry's local header
+  LocalHeader entry;  // the current entry's local header (package/format.h)
 
   // Run control and user interface
   // Entries of the current run extracted, and turned away after a notice:

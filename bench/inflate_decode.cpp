@@ -80,7 +80,7 @@ double DecodeOnce(const std::string& path, uint32_t streamSize, std::vector<uint
   state.outputCount = 0;
   state.memoryOutput = 1;
   const auto start = std::chrono::steady_clock::now();
-  const uint16_t result = DecodeStream();
+  const uint16_t result = DecodeStream(state.decoder);
   const double seconds = Seconds(start);
   const size_t produced = static_cast<size_t>(state.outputPtr - output.data());
   EndMemoryMode();
@@ -115,7 +115,7 @@ int main() {
   std::printf("stream: %zu bytes (%.1f%% of the data)\n", stream.size(), 100.0 * stream.size() / data.size());
 
   ResetExtractorForTests();
-  state.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
+  state.decoder.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
   AllocBuffers();
   std::vector<uint8_t> output(DATA_SIZE + 1);
 

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFF) return 0;  // the memory source takes at most 64 KB - 1
   ResetExtractorForTests();
   platform_test::UseTestDesktop();
-  state.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
+  state.decoder.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
   AllocBuffers();
 
   // Copied so that a read past the end shows under AddressSanitizer.
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t result = DECODE_DAMAGED;
   bool overflow = false;
   try {
-    result = DecodeStream();
+    result = DecodeStream(state.decoder);
   } catch (const AbortSignal&) {
     overflow = true;  // more output than the room
   }

@@ -1,23 +1,22 @@
 // The stream decoder: one raw deflate stream (RFC 1951), block by block.
 //
-// Input comes only from the byte source (ReadInputByte, or whole runs at
-// inputPtr for stored data and the fast loop of DecodeSymbols); output goes
-// only into the window, which FlushWindow passes to the output sink when it
-// is full and once at the end of the stream. A stream that fails keeps what
-// it decoded since the window was last passed on.
+// Input comes only from the caller's ReadInput, a piece at a time, taken a
+// byte at a time or (stored data and the fast loop of DecodeSymbols) in whole
+// runs; output goes only into the window, which FlushWindow passes to the
+// caller's WriteOutput when it is full and once at the end of the stream. A
+// stream that fails keeps what it decoded since the window was last passed on.
 //
 // The decoder ends on any input: damaged data gives a result, and a stream
-// cut short ends with DECODE_DAMAGED as soon as it asks the exhausted source
+// cut short ends with DECODE_DAMAGED as soon as it asks the exhausted input
 // for a second byte (one request past the end is a complete stream's
-// lookahead). Table memory, read errors, write errors and the user's abort
-// leave by the abort mechanism; the tables of the block in progress are
-// released on the way out.
+// lookahead). Whatever leaves the caller's functions by the abort mechanism
+// (no table memory, a read or write error, the user's abort) leaves the
+// decoder too; the tables of the block in progress are released on the way.
+#include <algorithm>
 #include <cstring>
 
-#include "app/state.h"
 #include "inflate/decoder.h"
 #include "inflate/inflate.h"
-#include "unzip/byte_source.h"
 
 namespace {
 
@@ -48,6 +47,13 @@ struct BlockTables {
   }
 };
 
+// A dynamic block takes only complete codes (a single code of length 1
+// counts as complete): an incomplete one is damaged data, an over-subscribed
+// one a bad code.
+uint16_t Refusal(uint16_t codeResult) {
+  return codeResult == CODE_INCOMPLETE ? DECODE_DAMAGED : DECODE_BAD_CODE;
+}
+
 // ---------------------------------------------------------------------------
 // Stored blocks
 // ---------------------------------------------------------------------------
@@ -65,11 +71,11 @@ uint16_t CopyStoredBlock(Decoder& d) {
     DropBits(d, 8);
     length--;
   }
-  // Then runs straight from the byte source into the window.
+  // Then runs straight from the input into the window.
   while (length > 0) {
-    unsigned run = InputAvailable();
+    unsigned run = InputAvailable(d);
     if (run == 0) {
-      // The source is exhausted: go byte by byte, as a cut stream must.
+      // The input is exhausted: go byte by byte, as a cut stream must.
       if (!EnsureBits(d, 8)) return DECODE_DAMAGED;
       PutByte(d, static_cast<uint8_t>(d.bitBuffer));
       DropBits(d, 8);
@@ -78,15 +84,15 @@ uint16_t CopyStoredBlock(Decoder& d) {
     }
     if (run > length) run = length;
     if (run > WINDOW_SIZE - d.windowPos) run = WINDOW_SIZE - d.windowPos;
-    uint8_t* to = state.window + d.windowPos;
-    std::memcpy(to, state.inputPtr, run);
-    state.inputPtr += run;
-    state.inputCount = static_cast<uint16_t>(state.inputCount - run);
-    state.lastByte = to[run - 1];
+    uint8_t* to = d.window + d.windowPos;
+    std::memcpy(to, d.inputPtr, run);
+    d.inputPtr += run;
+    d.inputCount -= run;
+    d.lastByte = to[run - 1];
     d.windowPos += run;
     length -= run;
     if (d.windowPos == WINDOW_SIZE) {
-      FlushWindow(WINDOW_SIZE);
+      FlushWindow(d, WINDOW_SIZE);
       d.windowPos = 0;
     }
   }
@@ -107,15 +113,12 @@ uint16_t DecodeFixedBlock(Decoder& d) {
 
   BlockTables tables;
   uint16_t literalBits = FIXED_LITERAL_BITS;
-  uint16_t result = BuildHuffmanTable(lengths, FIXED_LITERAL_CODES, 257, LENGTH_BASE, LENGTH_EXTRA, &tables.literal,
-                                      &literalBits);
-  if (result != DECODE_OK) return result;
-  // Thirty 5-bit codes of 32 patterns: incomplete by design, and accepted.
+  // Both codes are fixed: the literal/length code is complete, and thirty
+  // 5-bit distance codes leave 2 of 32 patterns unused, which is accepted.
+  BuildHuffmanTable(lengths, FIXED_LITERAL_CODES, 257, LENGTH_BASE, LENGTH_EXTRA, &tables.literal, &literalBits);
   for (symbol = 0; symbol < MAX_DISTANCE_CODES; symbol++) lengths[symbol] = 5;
   uint16_t distanceBits = FIXED_DISTANCE_BITS;
-  result = BuildHuffmanTable(lengths, MAX_DISTANCE_CODES, 0, DISTANCE_BASE, DISTANCE_EXTRA, &tables.distance,
-                             &distanceBits);
-  if (result > DECODE_DAMAGED) return result;
+  BuildHuffmanTable(lengths, MAX_DISTANCE_CODES, 0, DISTANCE_BASE, DISTANCE_EXTRA, &tables.distance, &distanceBits);
   return DecodeSymbols(d, tables.literal, tables.distance, literalBits, distanceBits);
 }
 
@@ -142,7 +145,7 @@ uint16_t DecodeDynamicBlock(Decoder& d) {
   BlockTables tables;
   uint16_t width = CODE_LENGTH_BITS;
   uint16_t result = BuildHuffmanTable(lengths, 19, 19, nullptr, nullptr, &tables.codeLength, &width);
-  if (result != DECODE_OK) return result;
+  if (result != CODE_COMPLETE) return Refusal(result);
   // A code-length code without codes cannot give the lengths that follow.
   if (tables.codeLength == nullptr) return DECODE_DAMAGED;
 
@@ -176,7 +179,8 @@ uint16_t DecodeDynamicBlock(Decoder& d) {
       repeat += 11;
     }
     if (stored + repeat > total) return DECODE_DAMAGED;
-    while (repeat-- > 0) lengths[stored++] = value;
+    std::fill_n(lengths + stored, repeat, value);
+    stored += repeat;
     previous = value;
   }
   FreeHuffmanTable(tables.codeLength);
@@ -185,11 +189,11 @@ uint16_t DecodeDynamicBlock(Decoder& d) {
   uint16_t literalBits = LITERAL_LOOKUP_BITS;
   result = BuildHuffmanTable(lengths, static_cast<uint16_t>(literalCount), 257, LENGTH_BASE, LENGTH_EXTRA,
                              &tables.literal, &literalBits);
-  if (result != DECODE_OK) return result;
+  if (result != CODE_COMPLETE) return Refusal(result);
   uint16_t distanceBits = DISTANCE_LOOKUP_BITS;
   result = BuildHuffmanTable(lengths + literalCount, static_cast<uint16_t>(distanceCount), 0, DISTANCE_BASE,
                              DISTANCE_EXTRA, &tables.distance, &distanceBits);
-  if (result != DECODE_OK) return result;
+  if (result != CODE_COMPLETE) return Refusal(result);
   return DecodeSymbols(d, tables.literal, tables.distance, literalBits, distanceBits);
 }
 
@@ -215,10 +219,6 @@ uint16_t DecodeBlock(Decoder& d, uint16_t* lastBlock) {
     default:
       return DECODE_BAD_CODE;
   }
-  // Below 24 bits here, so the record's 32-bit buffer holds them all.
-  state.bitBuffer = static_cast<uint32_t>(d.bitBuffer);
-  state.bitCount = static_cast<uint16_t>(d.bitCount);
-  state.windowPos = static_cast<uint16_t>(d.windowPos);
   return result;
 }
 
@@ -226,27 +226,38 @@ uint16_t DecodeBlock(Decoder& d, uint16_t* lastBlock) {
 
 bool EnsureBits(Decoder& d, unsigned n) {
   while (d.bitCount < n) {
-    // An exhausted source leaves lastByte as it was: the last byte comes in
+    // An exhausted input leaves lastByte as it was: the last byte comes in
     // again, as lookahead whose bits a complete stream never uses.
-    if (ReadInputByte(&state.lastByte) == 0 && ++d.pastEnd > 1) return false;
-    d.bitBuffer |= static_cast<uint64_t>(state.lastByte) << d.bitCount;
+    if (d.inputCount == 0 && (d.inputCount = ReadInput(&d.inputPtr)) == 0) {
+      if (++d.pastEnd > 1) return false;
+    } else {
+      d.inputCount--;
+      d.lastByte = *d.inputPtr++;
+    }
+    d.bitBuffer |= static_cast<uint64_t>(d.lastByte) << d.bitCount;
     d.bitCount += 8;
   }
   return true;
 }
 
-uint16_t DecodeStream() {
+uint16_t DecodeStream(DecoderState& decoder) {
   // The window keeps its contents: a distance reaching back before the
   // stream copies what an earlier stream (or the zeroed block) left there.
   Decoder d = {};
-  state.bitBuffer = 0;
-  state.bitCount = 0;
-  state.windowPos = 0;
+  d.window = decoder.window;
+  d.lastByte = decoder.lastByte;
+  // The last byte goes back to the state however the stream ends, an abort
+  // included.
+  struct KeepLastByte {
+    const Decoder& d;
+    DecoderState& decoder;
+    ~KeepLastByte() { decoder.lastByte = static_cast<uint16_t>(d.lastByte); }
+  } keep{d, decoder};
   uint16_t lastBlock = 0;
   do {
     const uint16_t result = DecodeBlock(d, &lastBlock);
     if (result != DECODE_OK) return result;
   } while (!lastBlock);
-  FlushWindow(d.windowPos);
+  FlushWindow(d, d.windowPos);
   return DECODE_OK;
 }

@@ -2,22 +2,21 @@
 //
 // This is where the time goes, so there are two loops over the same format.
 // The fast loop runs while the window has room for the longest match and
-// the byte source's current piece has a few words left: it keeps a 64-bit
+// the current input piece has a few words left: it keeps a 64-bit
 // bit buffer, refilled with one 8-byte load that always leaves 56 bits or
 // more (enough for any match: 15 + 5 + 15 + 13 = 48 bits, or three
 // literals), never passes the window's end and copies matches by words.
 // The careful loop decodes one symbol at a time, fetching input a byte at a
 // time only as far as the next lookup needs it and passing the window on
 // the moment it fills; it covers the end of each input piece, the end of
-// the window and the end of the stream, where the exhausted source must be
+// the window and the end of the stream, where the exhausted input must be
 // met exactly as the format's one lookahead byte allows. Both loops end a
 // block at the same symbol with the same result and the same window.
+#include <cstddef>
 #include <cstring>
 
-#include "app/state.h"
 #include "inflate/decoder.h"
 #include "inflate/inflate.h"
-#include "unzip/byte_source.h"
 
 namespace {
 
@@ -105,7 +104,7 @@ inline void CopyMatch(uint8_t* window, unsigned to, unsigned from, unsigned leng
 // The general copy: in pieces that end where either position meets the
 // window's end, passing the window on when it fills.
 void CopyMatchCarefully(Decoder& d, unsigned distance, unsigned length) {
-  uint8_t* const window = state.window;
+  uint8_t* const window = d.window;
   unsigned from = (d.windowPos - distance) & (WINDOW_SIZE - 1);
   while (length > 0) {
     from &= WINDOW_SIZE - 1;
@@ -114,7 +113,7 @@ void CopyMatchCarefully(Decoder& d, unsigned distance, unsigned length) {
     length -= piece;
     while (piece-- > 0) window[d.windowPos++] = window[from++];
     if (d.windowPos == WINDOW_SIZE) {
-      FlushWindow(WINDOW_SIZE);
+      FlushWindow(d, WINDOW_SIZE);
       d.windowPos = 0;
     }
   }
@@ -185,10 +184,10 @@ constexpr unsigned MATCH_TAIL_BITS = 5 + 15 + 13;
 
 int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits, HuffmanEntry* const* distance,
                       unsigned distanceBits) {
-  uint8_t* const window = state.window;
-  const uint8_t* in = state.inputPtr;
+  uint8_t* const window = d.window;
+  const uint8_t* in = d.inputPtr;
   const uint8_t* const inStart = in;
-  const uint8_t* const inEnd = in + state.inputCount;
+  const uint8_t* const inEnd = in + d.inputCount;
   uint64_t bits = d.bitBuffer;
   unsigned count = d.bitCount;
   unsigned w = d.windowPos;
@@ -278,9 +277,9 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   in -= unused;
   count -= static_cast<unsigned>(unused) * 8;
   bits &= (static_cast<uint64_t>(1) << count) - 1;
-  if (in != inStart) state.lastByte = in[-1];
-  state.inputPtr = const_cast<uint8_t*>(in);
-  state.inputCount = static_cast<uint16_t>(inEnd - in);
+  if (in != inStart) d.lastByte = in[-1];
+  d.inputPtr = in;
+  d.inputCount = static_cast<unsigned>(inEnd - in);
   d.bitBuffer = bits;
   d.bitCount = count;
   d.windowPos = w;
@@ -305,11 +304,11 @@ uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance
   }
 
   for (;;) {
-    if (d.windowPos <= FAST_WINDOW_LIMIT && state.inputCount >= FAST_INPUT_LIMIT) {
+    if (d.windowPos <= FAST_WINDOW_LIMIT && d.inputCount >= FAST_INPUT_LIMIT) {
       const int status = DecodeSymbolsFast(d, literalTables, literalBits, distanceTables, distanceBits);
       if (status != FAST_STOPPED) return static_cast<uint16_t>(status);
       if (d.windowPos == WINDOW_SIZE) {
-        FlushWindow(WINDOW_SIZE);
+        FlushWindow(d, WINDOW_SIZE);
         d.windowPos = 0;
         continue;
       }

@@ -3,29 +3,46 @@
 
 #include <cstdint>
 
-#include "app/state.h"
 #include "inflate/inflate.h"
 
 // The longest match of the format: a window with this much room left takes
 // any symbol without passing its end.
 constexpr unsigned MAX_MATCH = 258;
 
-// The decoder's working registers. The state record holds the same fields;
-// the decoder works on these copies, which can stay in machine registers
-// where a store into the window would otherwise force every field of the
-// record back to memory, and writes them back when a block is done.
+// The decoder's working registers for one stream, local to DecodeStream:
+// kept apart from the state record, they can stay in machine registers where
+// a store into the window would otherwise force them back to memory.
 struct Decoder {
   // Input bits fetched and not yet used, the next one in bit 0. Outside the
   // fast loop of DecodeSymbols the bits above bitCount are 0, and bytes are
   // fetched one at a time as they are needed, so bitCount stays below 24.
   uint64_t bitBuffer;
   unsigned bitCount;
+  // The rest of the input piece ReadInput gave last: its next byte, and how
+  // many are left.
+  const uint8_t* inputPtr;
+  unsigned inputCount;
+  uint8_t* window;
   unsigned windowPos;
-  // Requests the byte source could not answer. A complete stream makes at
-  // most one (its last code's lookup may reach up to 8 bits past its end);
-  // a second one means the stream is cut short, and decoding ends.
+  // Requests the input could not answer. A complete stream makes at most
+  // one (its last code's lookup may reach up to 8 bits past its end); a
+  // second one means the stream is cut short, and decoding ends.
   unsigned pastEnd;
+  // The byte last fetched (DecoderState::lastByte while the stream lasts).
+  unsigned lastByte;
 };
+
+// Passes the first count bytes of the window on to the caller's output.
+inline void FlushWindow(Decoder& d, uint32_t count) {
+  if (count > 0) WriteOutput(d.window, count);
+}
+
+// Makes the next bytes of the input available at d.inputPtr, fetching the
+// next piece when the last one is used up; how many, 0 at the stream's end.
+inline unsigned InputAvailable(Decoder& d) {
+  if (d.inputCount == 0) d.inputCount = ReadInput(&d.inputPtr);
+  return d.inputCount;
+}
 
 // Makes sure of n bits (0 to 16), fetching bytes as needed. False when the
 // stream has run out; an exhausted source first repeats its last byte once.
@@ -46,9 +63,9 @@ inline bool ReadBits(Decoder& d, unsigned n, unsigned* value) {
 
 // Stores one byte in the window, passing the window on when it is full.
 inline void PutByte(Decoder& d, uint8_t byte) {
-  state.window[d.windowPos++] = byte;
+  d.window[d.windowPos++] = byte;
   if (d.windowPos == WINDOW_SIZE) {
-    FlushWindow(WINDOW_SIZE);
+    FlushWindow(d, WINDOW_SIZE);
     d.windowPos = 0;
   }
 }

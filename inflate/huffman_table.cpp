@@ -21,7 +21,6 @@
 // invalid entries instead of holes.
 #include <cstring>
 
-#include "app/abort.h"
 #include "inflate/inflate.h"
 #include "platform/winapi.h"
 
@@ -60,7 +59,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   if (lengthCount[0] == count) {
     *root = nullptr;
     *lookupBits = 0;
-    return 0;
+    return CODE_COMPLETE;
   }
 
   unsigned minLen = 1;
@@ -77,11 +76,11 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   int spare = 1 << minLen;
   for (unsigned len = minLen; len < maxLen; len++) {
     spare -= static_cast<int>(lengthCount[len]);
-    if (spare < 0) return DECODE_BAD_CODE;
+    if (spare < 0) return CODE_OVERSUBSCRIBED;
     spare <<= 1;
   }
   spare -= static_cast<int>(lengthCount[maxLen]);
-  if (spare < 0) return DECODE_BAD_CODE;
+  if (spare < 0) return CODE_OVERSUBSCRIBED;
   lengthCount[maxLen] += static_cast<unsigned>(spare);
 
   // The symbols with a code, by length and within a length by number: the
@@ -138,7 +137,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
         HuffmanEntry* table = AllocateTable(width);
         if (table == nullptr) {
           FreeHuffmanTable(firstTable);
-          ReportFatal(NOT_ENOUGH_MEMORY_TEXT);
+          NoMemoryForTables();
         }
         if (lastTable != nullptr) {
           HeaderOf(lastTable)->next = table;
@@ -194,7 +193,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   }
 
   *root = firstTable;
-  return spare != 0 && maxLen != 1 ? DECODE_DAMAGED : DECODE_OK;
+  return spare != 0 && maxLen != 1 ? CODE_INCOMPLETE : CODE_COMPLETE;
 }
 
 uint16_t FreeHuffmanTable(HuffmanEntry* root) {

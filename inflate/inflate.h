@@ -1,23 +1,65 @@
-// The deflate decoder: raw deflate streams (RFC 1951) from the byte source
-// into the output sink, through the 32 KB window in the state record.
+// The deflate decoder: raw deflate streams (RFC 1951) from the caller's
+// input into the caller's output, through a 32 KB window.
+//
+// The decoder knows nothing of files, archives or buffers of the program's:
+// like the callers of zlib's inflateBack(), whose in() and out() functions
+// hand the compressed stream over piece by piece and take the decoded bytes,
+// its caller answers three functions declared here (ReadInput, WriteOutput,
+// NoMemoryForTables). The extractor's byte source and output sink define
+// them; a test or a benchmark gets them from the same place.
 #pragma once
 
 #include <cstdint>
+
+// The window, and the block that holds it: the 8 spare bytes after the
+// window proper let a word copy that ends at the window's end read and write
+// a little past it.
+constexpr uint16_t WINDOW_SIZE = 32768;
+constexpr uint16_t WINDOW_BLOCK_SIZE = 32776;
+
+// What the decoder keeps from one stream to the next. It lives in the state
+// record, as every subsystem's state does; the decoder is handed it.
+struct DecoderState {
+  // A WINDOW_BLOCK_SIZE block, zero-filled when it is allocated, or none.
+  // It keeps its contents between streams: a distance reaching back before
+  // a stream's start copies what an earlier stream (or the zeroing) left.
+  uint8_t* window;
+  // The byte last fetched. An exhausted input leaves it as it was, and the
+  // decoder shifts it in again as lookahead; it is not reset between streams.
+  uint16_t lastByte;
+};
 
 // Results of the decoder.
 constexpr uint16_t DECODE_OK = 0;
 constexpr uint16_t DECODE_DAMAGED = 1;  // damaged or truncated data
 constexpr uint16_t DECODE_BAD_CODE = 2;  // block type 3, or an over-subscribed code
 
-// Decodes one stream. The caller has prepared the byte source (inputPtr,
-// inputCount, and for an archive entry its compressed size) and the sink
-// (outputPtr, outputCount, outputEnd). Result 0 when the final block has
-// been decoded and the window passed on; otherwise the result of the block
-// that failed, with the bytes decoded since the window was last passed on
-// left behind.
-uint16_t DecodeStream();
-// Passes the first count bytes of the window to the output sink.
-void FlushWindow(uint32_t count);
+// Decodes one stream with the given state's window. The caller has made
+// ReadInput deliver the stream from its first byte and WriteOutput ready to
+// take its output. Result 0 when the final block has been decoded and every
+// byte passed to WriteOutput; otherwise the result of the block that failed,
+// with the bytes decoded since the window was last passed on left behind.
+// Whatever leaves a caller's function by the abort mechanism leaves the
+// decoder too; the tables of the block in progress are released on the way.
+uint16_t DecodeStream(DecoderState& decoder);
+
+// ---------------------------------------------------------------------------
+// What the caller provides
+// ---------------------------------------------------------------------------
+
+// The next piece of the stream: stores the address of its first byte in
+// *bytes and returns its length; the decoder reads the piece until its next
+// call. 0 when the stream has no more bytes: at once, without an error, and
+// as often as it is asked. The decoder asks only when it has used up the
+// piece before and needs another byte.
+uint16_t ReadInput(const uint8_t** bytes);
+// Takes the next count decoded bytes (1 to WINDOW_SIZE), in stream order.
+// It returns only when it has taken them all: a failed write, the user's
+// abort or output the caller has no room for leaves by the abort mechanism.
+void WriteOutput(const uint8_t* bytes, uint32_t count);
+// No memory was left for a decoding table (the builder has released the
+// tables of the code it was making). Does not return.
+[[noreturn]] void NoMemoryForTables();
 
 // ---------------------------------------------------------------------------
 // Huffman decoding tables
@@ -43,17 +85,22 @@ extern const uint16_t LENGTH_EXTRA[31];
 extern const uint16_t DISTANCE_BASE[30];
 extern const uint16_t DISTANCE_EXTRA[30];
 
+// What BuildHuffmanTable found the code to be.
+constexpr uint16_t CODE_COMPLETE = 0;  // complete, empty, or a single code of length 1
+constexpr uint16_t CODE_INCOMPLETE = 1;  // bit patterns left unused; the tables are built
+constexpr uint16_t CODE_OVERSUBSCRIBED = 2;  // more codes than patterns; nothing is built
+
 // Builds the decoding tables of the code given by count code lengths (0 = no
 // code, else 1 to 15). Symbols below simpleCount stand for themselves; the
 // others take their tag and data from extra and base at symbol -
 // simpleCount. *lookupBits is the preferred root width on entry and the one
 // used on return (0 when every length is 0).
 //
-// Result 0: complete, empty (root none), or a single code of length 1.
-// Result 1: incomplete; the tables are built and the caller releases them.
-// Result 2: over-subscribed; nothing allocated, *root untouched.
-// When no memory is left it releases what it made and reports "not enough
-// memory" (it does not return).
+// CODE_COMPLETE: the tables are built (root none when every length is 0).
+// CODE_INCOMPLETE: the tables are built and the caller releases them.
+// CODE_OVERSUBSCRIBED: nothing allocated, *root untouched.
+// When no memory is left it releases what it made and calls
+// NoMemoryForTables (it does not return).
 uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* base,
                            const uint16_t* extra, HuffmanEntry** root, uint16_t* lookupBits);
 // Releases every table of the code whose root is given (none: nothing).

@@ -33,7 +33,7 @@ void LoadMessages() {
   BeginMemoryMode(copy.bytes, MESSAGE_BLOCK_STORED_SIZE, reinterpret_cast<uint8_t*>(state.messageBlock),
                   MESSAGE_BLOCK_SIZE);
   // A damaged block is the self-check's to catch; whatever was decoded is used.
-  DecodeStream();
+  DecodeStream(state.decoder);
   EndMemoryMode();
 
   // The texts are stored in the OEM character set; the template is not text.

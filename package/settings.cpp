@@ -14,6 +14,7 @@
 #include "app/state.h"
 #include "inflate/inflate.h"
 #include "package/config_block.h"
+#include "package/format.h"
 #include "package/package.h"
 #include "unzip/byte_source.h"
 
@@ -45,7 +46,7 @@ void LoadSettings() {
   }
   BeginMemoryMode(stored, storedSize, reinterpret_cast<uint8_t*>(strings), SETTINGS_MAX_SIZE);
   // A damaged stream is the self-check's to catch; whatever was decoded is used.
-  DecodeStream();
+  DecodeStream(state.decoder);
   EndMemoryMode();
 
   const char* end = strings + SETTINGS_MAX_SIZE;

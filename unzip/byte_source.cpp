@@ -8,27 +8,59 @@
 // output in the caller's block.
 #include "unzip/byte_source.h"
 
+#include <cstring>
+
 #include "app/abort.h"
 #include "app/state.h"
 #include "package/messages.h"
 #include "ui/ui.h"
 #include "unzip/crc.h"
 
+namespace {
+
+// Reads the next piece of the entry's data into inputBuffer; its length, 0
+// at the end of the data.
 uint16_t RefillInput() {
-  if (state.entry.compressedSize == 0) {
-    state.inputCount = 0;
-    return 0;
-  }
+  if (state.entry.compressedSize == 0) return 0;
   uint16_t n = state.entry.compressedSize > CHUNK_SIZE ? CHUNK_SIZE
                                                       : static_cast<uint16_t>(state.entry.compressedSize);
   if (_lread(state.packageFile, state.inputBuffer, n) != n) ReportReadError();
+  state.inputPtr = state.inputBuffer;
   state.inputCount = n;
   state.entry.compressedSize -= n;
-  state.inputPtr = state.inputBuffer;
-  // The caller takes the first byte at once.
-  state.inputCount--;
   return n;
 }
+
+}  // namespace
+
+uint16_t ReadInput(const uint8_t** bytes) {
+  if (state.inputCount == 0 && RefillInput() == 0) return 0;
+  *bytes = state.inputPtr;
+  const uint16_t n = state.inputCount;
+  state.inputCount = 0;
+  return n;
+}
+
+// The sink takes exactly CHUNK_SIZE bytes per FlushOutput, whatever
+// outputCount was when the stream began, so the decoder's output is cut to
+// fill the output buffer up each time. Output that would pass outputEnd is
+// refused before anything of it is written: a memory destination is sized
+// for the data it expects, and a damaged stream must not write past it.
+void WriteOutput(const uint8_t* bytes, uint32_t count) {
+  while (count > 0) {
+    uint32_t piece = CHUNK_SIZE - state.outputCount;
+    if (piece > count) piece = count;
+    if (state.outputEnd - state.outputPtr < static_cast<ptrdiff_t>(piece)) OutputOverflow();
+    std::memcpy(state.outputPtr, bytes, piece);
+    state.outputPtr += piece;
+    state.outputCount = static_cast<uint16_t>(state.outputCount + piece);
+    bytes += piece;
+    count -= piece;
+    if (state.outputCount == CHUNK_SIZE) FlushOutput();
+  }
+}
+
+void NoMemoryForTables() { ReportFatal(NOT_ENOUGH_MEMORY_TEXT); }
 
 void FlushOutput() {
   if (state.memoryOutput) {

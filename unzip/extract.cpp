@@ -18,15 +18,18 @@ namespace {
 // long as both allow; reads and writes happen exactly when a byte-by-byte
 // copy would make them.
 void CopyStored() {
-  while (uint16_t available = InputAvailable()) {
-    uint16_t room = static_cast<uint16_t>(CHUNK_SIZE - state.outputCount);
-    uint16_t n = available < room ? available : room;
-    std::memcpy(state.outputPtr, state.inputPtr, n);
-    state.inputPtr += n;
-    state.inputCount = static_cast<uint16_t>(state.inputCount - n);
-    state.outputPtr += n;
-    state.outputCount = static_cast<uint16_t>(state.outputCount + n);
-    if (state.outputCount == CHUNK_SIZE) FlushOutput();
+  const uint8_t* bytes;
+  while (uint16_t available = ReadInput(&bytes)) {
+    while (available > 0) {
+      uint16_t room = static_cast<uint16_t>(CHUNK_SIZE - state.outputCount);
+      uint16_t n = available < room ? available : room;
+      std::memcpy(state.outputPtr, bytes, n);
+      bytes += n;
+      available = static_cast<uint16_t>(available - n);
+      state.outputPtr += n;
+      state.outputCount = static_cast<uint16_t>(state.outputCount + n);
+      if (state.outputCount == CHUNK_SIZE) FlushOutput();
+    }
   }
 }
 
@@ -51,7 +54,7 @@ void ExtractEntry() {
         break;
       case METHOD_DEFLATED:
         ShowUnzipping();
-        undecodable = DecodeStream() != DECODE_OK;
+        undecodable = DecodeStream(state.decoder) != DECODE_OK;
         break;
       default:
         // The file stays, empty; the recovery closes it.

@@ -17,31 +17,12 @@
 #include "app/abort.h"
 #include "app/state.h"
 #include "package/messages.h"
+#include "platform/common/utf8.h"
 #include "unzip/unzip.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Whether the name is well-formed UTF-8: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool IsWellFormed(const char* name) {
-  for (const auto* p = reinterpret_cast<const unsigned char*>(name); *p;) {
-    unsigned char lead = *p++;
-    if (lead < 0x80) continue;
-    int extra = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
-    if (extra == 0) return false;
-    // The second byte's range rules out overlong forms, surrogates and
-    // characters past U+10FFFF.
-    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (*p < low || *p > high) return false;
-    for (int k = 0; k < extra; k++, p++) {
-      if ((*p & 0xC0) != 0x80) return false;
-    }
-  }
-  return true;
-}
 
 // Whether the name stays inside the folder it is appended to.
 bool StaysInside(const char* name) {
@@ -84,7 +65,7 @@ int BuildTargetPath() {
     if (!IsSeparator(target[std::strlen(target) - 1])) std::strcat(target, "\\");
     if (IsSeparator(name[0])) name++;
   }
-  if (!StaysInside(name) || !IsWellFormed(name)) return RefuseEntry(MSG_UNSAFE_NAME);
+  if (!StaysInside(name) || !utf8::IsWellFormed(name)) return RefuseEntry(MSG_UNSAFE_NAME);
   std::strcat(target, name);
   if (std::strlen(target) > static_cast<size_t>(MAX_TARGET_PATH)) return RefuseEntry(MSG_NAME_TOO_LONG);
 
@@ -109,23 +90,6 @@ int CheckInUse(const char* path) {
   Abort(ABORT_CANCELLED);
 }
 
-int AvoidLinks() {
-  char work[ENTRY_PATH_SIZE];
-  std::strcpy(work, state.entryPath);
-  // The unzip folder is the user's choice and may itself be reached through
-  // links; only the levels the entry's name adds are examined, and a link
-  // there is refused wherever it leads, as bsdtar does.
-  char* below = work + std::strlen(state.unzipFolder);
-  for (char* p = below;; p++) {
-    char c = *p;
-    if (c != '\\' && c != '\0') continue;
-    *p = '\0';
-    if (p > below && DosIsLink(work)) return RefuseEntry(MSG_UNSAFE_NAME);
-    *p = c;
-    if (c == '\0') return 1;
-  }
-}
-
 namespace {
 
 // Whether the folder `level` is knownFolder or one of the levels above it.
@@ -133,6 +97,33 @@ bool IsKnownLevel(const char* level, size_t length) {
   return std::strncmp(state.knownFolder, level, length) == 0 &&
          (state.knownFolder[length] == '\0' || IsSeparator(state.knownFolder[length]));
 }
+
+}  // namespace
+
+int AvoidLinks() {
+  char work[ENTRY_PATH_SIZE];
+  std::strcpy(work, state.entryPath);
+  // The unzip folder is the user's choice and may itself be reached through
+  // links; only the levels the entry's name adds are examined, and a link
+  // there is refused wherever it leads, as bsdtar does.
+  char* below = work + std::strlen(state.unzipFolder);
+  const char* name = FileNamePart(work);
+  for (char* p = below;; p++) {
+    char c = *p;
+    if (c != '\\' && c != '\0') continue;
+    *p = '\0';
+    // A folder of knownFolder passed this test for an earlier entry of the
+    // run, or the run made it: only something outside the program could
+    // have put a link there since, and that could happen as well between
+    // this test and the file's creation. The file itself is always tested.
+    bool known = p < name && IsKnownLevel(work, static_cast<size_t>(p - work));
+    if (p > below && !known && DosIsLink(work)) return RefuseEntry(MSG_UNSAFE_NAME);
+    *p = c;
+    if (c == '\0') return 1;
+  }
+}
+
+namespace {
 
 // Makes the levels of the target's folder that are missing. With `known`,
 // levels of knownFolder are taken as there; false (the failed level in

@@ -30,6 +30,11 @@ void CloseAllFiles();
 // program's: plain system calls, so the stub links no stream library.
 bool ReadWholeFile(const std::string& nativePath, std::string& content);
 
+// ---- DOS services (platform/common/dos.cpp)
+// DosFindFirst's transfer area for `path` (as the caller spelled it) and
+// what the host found there.
+void FillFindData(LPCSTR path, BYTE attribute, WORD date, WORD time, DWORD size, DOSFINDDATA* result);
+
 // ---- Programs (the host's folder)
 // Whether WinExecSuccessor started a program that waits for the task's end.
 bool HasSuccessor();

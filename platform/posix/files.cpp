@@ -21,7 +21,8 @@
 //   the file will be (ExpectFileSize, from the entry's header): up to that
 //   size space is reserved in steps of RESERVE_STEP, never past it, so a file
 //   that ends where it was said to has nothing to give back; beyond it (or
-//   when nothing was said) a buffer's worth at a time. When a reservation is
+//   when nothing was said) a buffer's worth at a time. A file said to take
+//   at most two _lwrite calls is not buffered at all. When a reservation is
 //   refused, or the file system cannot reserve, or a file size limit is in
 //   force, the file falls back to one write(2) per _lwrite, which then gives
 //   the exact short count or error itself. At close, space reserved past the
@@ -59,6 +60,8 @@ constexpr size_t BUFFER_SIZE = 64 * 1024;
 // makes few calls, small enough that a disk without room for the whole file
 // still takes the rest of it buffered.
 constexpr off_t RESERVE_STEP = 8 * 1024 * 1024;
+// A file said to be no larger than this is not buffered (ExpectFileSize).
+constexpr DWORD STRAIGHT_THROUGH_SIZE = 2 * 2048;
 constexpr HFILE FIRST_HANDLE = 5;
 // read(2) moves at most this much at once; larger requests come back short
 // in the same way.
@@ -367,18 +370,24 @@ HFILE _lcreat(LPCSTR path, int attribute) {
   if (!path) return HFILE_ERROR;
   IgnoreFileSizeSignal();
   std::string native = host::NativePath(path);
-  // Only a regular file may be created or emptied: a device, folder, pipe or
-  // symbolic link at the target is refused before anything is opened, and
-  // again after (the target may change in between). O_NOFOLLOW refuses a
-  // link, O_NONBLOCK a pipe that would wait for a reader.
-  struct stat st;
-  if (lstat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return HFILE_ERROR;
   mode_t permissions = (attribute & DOS_ATTR_READONLY) ? 0444 : 0666;
-  int fd = open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions);
-  if (fd < 0) return HFILE_ERROR;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return HFILE_ERROR;
+  // Most targets are new: a file this open makes (O_EXCL) is a regular file
+  // of our own, with nothing to examine before or after.
+  int fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, permissions);
+  if (fd < 0) {
+    if (errno != EEXIST) return HFILE_ERROR;
+    // Only a regular file may be emptied: a device, folder, pipe or symbolic
+    // link at the target is refused before anything is opened, and again
+    // after (the target may change in between). O_NOFOLLOW refuses a link,
+    // O_NONBLOCK a pipe that would wait for a reader.
+    struct stat st;
+    if (lstat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return HFILE_ERROR;
+    fd = open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions);
+    if (fd < 0) return HFILE_ERROR;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return HFILE_ERROR;
+    }
   }
   // A regular file: O_NONBLOCK changes nothing for it and stays set, two
   // system calls a file saved.
@@ -423,7 +432,12 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
 
 void ExpectFileSize(HFILE file, DWORD size) {
   OpenFile* f = Lookup(file);
-  if (f != nullptr && f->kind == Kind::Create) f->expectedEnd = static_cast<off_t>(size);
+  if (f == nullptr || f->kind != Kind::Create) return;
+  f->expectedEnd = static_cast<off_t>(size);
+  // Written straight through, a file of at most two of the program's writes
+  // makes no more system calls than reserved and written behind (fallocate,
+  // then pwrite), and the disk itself tells the write that does not fit.
+  if (size <= STRAIGHT_THROUGH_SIZE && f->bufferLength == 0) f->buffered = false;
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {

@@ -201,6 +201,27 @@ TEST_F(EngineTest, NothingIsWrittenThroughALinkBelowTheFolder) {
   }
 }
 
+// The folders an earlier entry found or made are not tested again, but a
+// level below them is, and so is the file: a link planted there before the
+// run is refused as it would be for a first entry.
+TEST_F(EngineTest, ALinkBelowAFolderAlreadyMadeIsStillRefused) {
+  std::string outside = dir / "outside";
+  support::MakeDirs(outside);
+  support::MakeDirs(out + "/a");
+  ASSERT_EQ(symlink(outside.c_str(), (out + "/a/b").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/victim").c_str(), (out + "/a/c.txt").c_str()), 0);
+  ASSERT_TRUE(Start(MakePackage(
+      {{.name = "a/one", .data = "1"}, {.name = "a/b/two", .data = "2"}, {.name = "a/c.txt", .data = "3"}})));
+  EXPECT_EQ(Unzip(out), 0);
+  std::string dosOut = out;
+  std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "File " + dosOut + "\\a\\b\\two has a name that is not safe to unzip.  Skipping ...",
+                            "File " + dosOut + "\\a\\c.txt has a name that is not safe to unzip.  Skipping ..."}));
+  EXPECT_EQ(support::ReadFile(out + "/a/one"), "1");
+  EXPECT_EQ(Tree(outside), std::vector<std::string>{});
+}
+
 TEST_F(EngineTest, TheUnzipFolderItselfMayBeALink) {
   std::string real = dir / "real";
   support::MakeDirs(real);

@@ -13,9 +13,9 @@ void InflateTest::SetUp() {
   ResetExtractorForTests();
   platform_test::UseTestDesktop();
   platform_test::FailAllocations(-1, 0);
-  state.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
+  state.decoder.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
   AllocBuffers();
-  ASSERT_NE(state.window, nullptr);
+  ASSERT_NE(state.decoder.window, nullptr);
   liveBlocks = platform_test::LiveBlocks();
 }
 
@@ -36,7 +36,7 @@ Decoded InflateTest::DecodeFromMemory(const std::string& stream, size_t room, ui
   BeginMemoryMode(input.data(), static_cast<uint16_t>(input.size()), reinterpret_cast<uint8_t*>(output.data()),
                   room);
   state.outputCount = outputCount;
-  uint16_t result = DecodeStream();
+  uint16_t result = DecodeStream(state.decoder);
   output.resize(static_cast<size_t>(state.outputPtr - reinterpret_cast<uint8_t*>(output.data())));
   EndMemoryMode();
   return {result, output};
@@ -54,7 +54,7 @@ Decoded InflateTest::DecodeFromFile(const std::string& stream, size_t room) {
   state.outputEnd = state.outputPtr + room;
   state.outputCount = 0;
   state.memoryOutput = 1;
-  uint16_t result = DecodeStream();
+  uint16_t result = DecodeStream(state.decoder);
   output.resize(static_cast<size_t>(state.outputPtr - reinterpret_cast<uint8_t*>(output.data())));
   EndMemoryMode();
   _lclose(state.packageFile);

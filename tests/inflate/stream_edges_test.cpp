@@ -408,7 +408,7 @@ TEST_F(StreamEdges, OutputPastTheDestinationIsRefused) {
   BeginMemoryMode(input.data(), static_cast<uint16_t>(input.size()), reinterpret_cast<uint8_t*>(destination.data()),
                   30000);
   try {
-    DecodeStream();
+    DecodeStream(state.decoder);
     ADD_FAILURE() << "the decoder wrote past its destination";
   } catch (const AbortSignal& signal) {
     EXPECT_EQ(signal.code, ABORT_FAILED);

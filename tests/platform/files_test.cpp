@@ -242,8 +242,8 @@ TEST(Files, FullFileSystemIsReportedByTheWriteThatDoesNotFit) {
   }
   std::string path = mountPoint + "/big";
   // The file's size said beforehand: none, more than the disk holds, and
-  // less than is then written.
-  for (long long expected : {-1LL, 4LL << 20, 300LL << 10}) {
+  // less than is then written (300 KB; 4 KB, a file written straight through).
+  for (long long expected : {-1LL, 4LL << 20, 300LL << 10, 4LL << 10}) {
     SCOPED_TRACE(expected);
     HFILE f = _lcreat(path.c_str(), 0);
     ASSERT_NE(f, HFILE_ERROR);
