@@ -26,6 +26,11 @@ std::string ShownText(const std::string& text);
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();
 
+// ---- DOS services (platform/common/dos.cpp)
+// DosFindFirst's transfer area for `path` (as the caller spelled it) and
+// what the host found there.
+void FillFindData(LPCSTR path, BYTE attribute, WORD date, WORD time, DWORD size, DOSFINDDATA* result);
+
 // ---- Programs (the host's folder)
 // Whether WinExecSuccessor started a program that waits for the task's end.
 bool HasSuccessor();

@@ -14,9 +14,14 @@ namespace desktop {
 
 namespace {
 
-std::map<HWND, std::unique_ptr<Window>> windows;
+constexpr uintptr_t FIRST_HANDLE = 0x0100;
+constexpr uintptr_t HANDLE_STEP = 4;
+// Every window made so far, indexed by its handle's number (null once
+// destroyed): a run looks its few windows up after every write, and an index
+// costs nothing. A program makes a few windows per message box, no more.
+std::vector<std::unique_ptr<Window>> windows;
 std::vector<HWND> dialogs;
-uintptr_t nextHandle = 0x0100;
+uintptr_t nextHandle = FIRST_HANDLE;
 HWND focus = nullptr;
 // Live windows whose needsPaint is set (hidden ones included).
 size_t paintsPending = 0;
@@ -41,18 +46,22 @@ void ForgetFocusIn(HWND window) {
 
 Window* FindWindow(HWND handle) {
   if (handle == nullptr) return nullptr;
-  auto it = windows.find(handle);
-  return it == windows.end() ? nullptr : it->second.get();
+  uintptr_t number = reinterpret_cast<uintptr_t>(handle);
+  if (number < FIRST_HANDLE || (number - FIRST_HANDLE) % HANDLE_STEP != 0) return nullptr;
+  size_t index = (number - FIRST_HANDLE) / HANDLE_STEP;
+  return index < windows.size() ? windows[index].get() : nullptr;
 }
 
 Window* NewWindow(WindowKind kind, WNDPROC proc) {
   auto window = std::make_unique<Window>();
   window->handle = reinterpret_cast<HWND>(nextHandle);
-  nextHandle += 4;
+  nextHandle += HANDLE_STEP;
   window->kind = kind;
   window->proc = proc;
   Window* w = window.get();
-  windows[w->handle] = std::move(window);
+  size_t index = (reinterpret_cast<uintptr_t>(w->handle) - FIRST_HANDLE) / HANDLE_STEP;
+  if (windows.size() <= index) windows.resize(index + 1);
+  windows[index] = std::move(window);
   if (kind == WindowKind::Dialog) dialogs.push_back(w->handle);
   return w;
 }
@@ -400,6 +409,6 @@ BOOL DestroyWindow(HWND window) {
   auto& list = desktop::dialogs;
   list.erase(std::remove(list.begin(), list.end(), window), list.end());
   desktop::Validate(w);
-  desktop::windows.erase(window);
+  desktop::windows[(reinterpret_cast<uintptr_t>(window) - desktop::FIRST_HANDLE) / desktop::HANDLE_STEP].reset();
   return TRUE;
 }
