@@ -29,6 +29,10 @@ std::string ShownText(const std::string& text);
 
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();
+// Reads a whole (small) file of the host into content; false with errno set
+// when it cannot (a folder gives EISDIR). The host's own reads, not the
+// program's: plain system calls, so the stub links no stream library.
+bool ReadWholeFile(const std::string& nativePath, std::string& content);
 
 // ---- DOS error codes, as the DOS services and WinExec report a failure
 constexpr UINT DOS_FILE_NOT_FOUND = 2;
