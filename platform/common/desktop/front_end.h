@@ -77,6 +77,7 @@ class FrontEnd {
 // The front-end in use. Without one installed, the test front-end is.
 FrontEnd& CurrentFrontEnd();
 void UseFrontEnd(std::unique_ptr<FrontEnd> frontEnd);
+bool HasFrontEnd();
 
 // The terminal front-end, or nullptr with the reason in `why`.
 std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why);

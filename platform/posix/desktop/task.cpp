@@ -80,8 +80,6 @@ void OpenInTerminalEmulator() {
   unsetenv(OPENED_MARK);
 }
 
-bool HasFrontEnd() { return frontEnd != nullptr; }
-
 }  // namespace
 
 FrontEnd& CurrentFrontEnd() {
@@ -90,6 +88,8 @@ FrontEnd& CurrentFrontEnd() {
 }
 
 void UseFrontEnd(std::unique_ptr<FrontEnd> chosen) { frontEnd = std::move(chosen); }
+
+bool HasFrontEnd() { return frontEnd != nullptr; }
 
 bool ThreeDLook() { return threeDLook; }
 
