@@ -119,7 +119,7 @@ Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("failed: " + argv[0]);
-  auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return {seconds, peak, toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
 }
 
