@@ -11,18 +11,19 @@
 #include <cstdint>
 
 #include "inflate/inflate.h"
+#include "package/format.h"
 #include "platform/winapi.h"
 
 // ---------------------------------------------------------------------------
 // Buffer sizes, each with room for the terminating NUL.
 // ---------------------------------------------------------------------------
 
-constexpr int SELF_PATH_SIZE = 261;
-constexpr int UNZIP_FOLDER_SIZE = 262;
-constexpr int AFTER_COMMAND_SIZE = 100;
-constexpr int INTRO_TEXT_SIZE = 514;
+constexpr int SELF_PATH_SIZE = MAX_PATH_LENGTH + 1;
+constexpr int UNZIP_FOLDER_SIZE = MAX_FOLDER_LENGTH + 1;
+constexpr int AFTER_COMMAND_SIZE = MAX_COMMAND_LENGTH + 1;
+constexpr int INTRO_TEXT_SIZE = MAX_INTRO_LENGTH + 1;
 constexpr int ENTRY_PATH_SIZE = 267;
-constexpr int ENTRY_PATH_ANSI_SIZE = 261;
+constexpr int ENTRY_PATH_ANSI_SIZE = MAX_PATH_LENGTH + 1;
 // Longest full target path: what entryPathAnsi holds.
 constexpr int MAX_TARGET_PATH = ENTRY_PATH_ANSI_SIZE - 1;
 constexpr int FORMAT_BUFFER_SIZE = 500;
@@ -32,28 +33,6 @@ constexpr int RUN_LABEL_SIZE = 100;
 constexpr uint16_t CHUNK_SIZE = 2048;
 // The transfer buffers are a little larger than a chunk.
 constexpr uint16_t TRANSFER_BUFFER_SIZE = 2068;
-
-// ---------------------------------------------------------------------------
-// The archive's local file header: the 26 bytes after its signature.
-// ---------------------------------------------------------------------------
-
-struct LocalHeader {
-  uint16_t versionNeeded;
-  uint16_t flags;  // only bit 3 is examined: a data descriptor follows the data
-  uint16_t method;  // 0 stored, 8 deflated
-  uint16_t modTime;  // DOS time
-  uint16_t modDate;  // DOS date
-  uint32_t crc32;
-  uint32_t compressedSize;  // counts down while the data is read
-  uint32_t uncompressedSize;  // only tells the host how much room the file needs
-  uint16_t nameLength;
-  uint16_t extraLength;
-};
-
-constexpr int LOCAL_HEADER_SIZE = 26;
-constexpr uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;
-constexpr uint16_t METHOD_STORED = 0;
-constexpr uint16_t METHOD_DEFLATED = 8;
 
 // ---------------------------------------------------------------------------
 // ExtractorState
@@ -68,7 +47,7 @@ struct ExtractorState {
   char selfPath[SELF_PATH_SIZE];  // the package's full path, ANSI
   char unzipFolder[UNZIP_FOLDER_SIZE];  // OEM from the moment Unzip is pressed
   char afterCommand[AFTER_COMMAND_SIZE];  // as stored; ANSI once the dialog starts
-  char* introText;  // a 514-byte block, or none
+  char* introText;  // a block of INTRO_TEXT_SIZE bytes, or none
   char* messageBlock;  // the inflated messages and dialog template
   char* formatBuffer;  // 500 bytes for formatted fatal texts
   char entryPath[ENTRY_PATH_SIZE];  // entry name as read (OEM), then its target path
@@ -98,7 +77,7 @@ struct ExtractorState {
 
   // Integrity and the current entry
   uint32_t crc;  // the running CRC-32 register
-  LocalHeader entry;  // the current entry's local header
+  LocalHeader entry;  // the current entry's local header (package/format.h)
 
   // Run control and user interface
   // Entries of the current run extracted, and turned away after a notice:

@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetExtractorForTests();
   platform_test::UseTestDesktop();
   platform_test::SetOwnModulePath(package);
-  static const char SIGNATURE[] = {'Q', 'R', 'T', 0x01, 's', 'f', 'x', 0x02};
-  const uint8_t* block = size >= sizeof configBlock
-                             ? static_cast<const uint8_t*>(memmem(data, size, SIGNATURE, sizeof SIGNATURE))
-                             : nullptr;
+  const uint8_t* block =
+      size >= sizeof configBlock
+          ? static_cast<const uint8_t*>(memmem(data, size, CONFIG_SIGNATURE, CONFIG_SIGNATURE_SIZE))
+          : nullptr;
   if (block && block + sizeof configBlock <= data + size) {
     std::memcpy(reinterpret_cast<uint8_t*>(&configBlock) + CONFIG_SIGNATURE_SIZE, block + CONFIG_SIGNATURE_SIZE,
                 sizeof configBlock - CONFIG_SIGNATURE_SIZE);

@@ -41,12 +41,27 @@ TableHeader* HeaderOf(HuffmanEntry* table) {
   return reinterpret_cast<TableHeader*>(reinterpret_cast<char*>(table) - sizeof(TableHeader));
 }
 
-// A zero-filled block of a header and 2^width entries; its table, or none.
+// A block of a header and 2^width entries; its table, or none. The entries
+// are not cleared: the builder writes every one of them (the code is
+// completed first), so zeroing them would only cost time on every block.
 HuffmanEntry* AllocateTable(unsigned width) {
   char* block = static_cast<char*>(
-      LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, static_cast<UINT>(sizeof(TableHeader) + (sizeof(HuffmanEntry) << width))));
+      LocalAlloc(LMEM_FIXED, static_cast<UINT>(sizeof(TableHeader) + (sizeof(HuffmanEntry) << width))));
   if (block == nullptr) return nullptr;
+  reinterpret_cast<TableHeader*>(block)->next = nullptr;
   return reinterpret_cast<HuffmanEntry*>(block + sizeof(TableHeader));
+}
+
+// Extends the part of a table that is filled in, its first *filled entries,
+// to its first `size` (a power of 2, as *filled is). An entry for a code r
+// bits long (counted from the table's first bit) belongs at every 2^r-th
+// place from its own, so doubling the filled part repeats each entry at
+// exactly those places: the builder writes each code's entry once, into a
+// part just long enough for its length, instead of at all its places.
+// Places whose codes are still to come get copies of places not yet
+// written, and those codes write over every one of them in turn.
+void FillTo(HuffmanEntry* table, unsigned* filled, unsigned size) {
+  for (; *filled < size; *filled <<= 1) std::memcpy(table + *filled, table, *filled * sizeof(HuffmanEntry));
 }
 
 }  // namespace
@@ -104,6 +119,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   uint16_t tableNumber = 0;
   HuffmanEntry* levelTable[MAX_CODE_BITS + 1];
   unsigned levelSize[MAX_CODE_BITS + 1];
+  unsigned levelFilled[MAX_CODE_BITS + 1];  // see FillTo
   unsigned levelPrefix[MAX_CODE_BITS + 1];
   int level = -1;
   int offsetBits = -static_cast<int>(bits);
@@ -147,8 +163,12 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
         lastTable = table;
         levelTable[level] = table;
         levelSize[level] = 1u << width;
+        levelFilled[level] = 1;
         levelPrefix[level] = code;
         if (level > 0) {
+          // Every code of the table above that is not a link is shorter than
+          // this one and already written: only links are still to come.
+          FillTo(levelTable[level - 1], &levelFilled[level - 1], levelSize[level - 1]);
           entry.tag = static_cast<uint8_t>(TAG_LITERAL + width);
           entry.codeBits = static_cast<uint8_t>(bits);
           entry.data = tableNumber;
@@ -172,8 +192,8 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
           entry.data = base[symbol - simpleCount];
         }
       }
-      HuffmanEntry* table = levelTable[level];
-      for (unsigned index = code >> w; index < levelSize[level]; index += 1u << (len - w)) table[index] = entry;
+      FillTo(levelTable[level], &levelFilled[level], 1u << (len - w));
+      levelTable[level][code >> w] = entry;
 
       // The next code of this length: add 1 to the code read from its first
       // bit to its last, i.e. carry from bit len - 1 downwards.
@@ -186,11 +206,13 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
 
       // Leave the levels whose prefix the new code no longer has.
       while ((code & ((1u << offsetBits) - 1)) != levelPrefix[level]) {
+        FillTo(levelTable[level], &levelFilled[level], levelSize[level]);
         level--;
         offsetBits -= static_cast<int>(bits);
       }
     }
   }
+  for (; level >= 0; level--) FillTo(levelTable[level], &levelFilled[level], levelSize[level]);
 
   *root = firstTable;
   return spare != 0 && maxLen != 1 ? CODE_INCOMPLETE : CODE_COMPLETE;

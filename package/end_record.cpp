@@ -4,17 +4,19 @@
 #include "app/abort.h"
 #include "app/state.h"
 #include "package/config_block.h"
+#include "package/format.h"
 #include "package/messages.h"
 #include "package/package.h"
 
 void CheckEndRecord() {
   uint32_t offset = configBlock.endRecordOffset;
   if (offset == 0) return;
-  uint8_t signature[4];
+  uint8_t signature[ZIP_SIGNATURE_SIZE];
   // A refused seek gives -1, which is also the offset 0xFFFFFFFF in 32 bits.
   LONG at = _llseek(state.packageFile, static_cast<LONG>(offset), 0);
-  if (at == HFILE_ERROR || static_cast<uint32_t>(at) != offset || _lread(state.packageFile, signature, 4) != 4 ||
-      signature[0] != 'P' || signature[1] != 'K' || signature[2] != 0x05 || signature[3] != 0x06) {
+  if (at == HFILE_ERROR || static_cast<uint32_t>(at) != offset ||
+      _lread(state.packageFile, signature, ZIP_SIGNATURE_SIZE) != ZIP_SIGNATURE_SIZE ||
+      Le32(signature) != END_SIGNATURE) {
     ReportFatal(MessageText(MSG_DAMAGED_ARCHIVE));
   }
 }

@@ -15,6 +15,3 @@ int VerifyPackage(const uint8_t* signature, uint32_t stubCrc, uint32_t archiveOf
 // Reads and inflates the settings block into unzipFolder, afterCommand and
 // introText.
 void LoadSettings();
-
-// Limits of the settings block, stored and inflated.
-constexpr int SETTINGS_MAX_SIZE = 1000;

@@ -14,6 +14,7 @@
 #include "app/state.h"
 #include "inflate/inflate.h"
 #include "package/config_block.h"
+#include "package/format.h"
 #include "package/package.h"
 #include "unzip/byte_source.h"
 

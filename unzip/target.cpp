@@ -17,31 +17,12 @@
 #include "app/abort.h"
 #include "app/state.h"
 #include "package/messages.h"
+#include "platform/common/utf8.h"
 #include "unzip/unzip.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Whether the name is well-formed UTF-8: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool IsWellFormed(const char* name) {
-  for (const auto* p = reinterpret_cast<const unsigned char*>(name); *p;) {
-    unsigned char lead = *p++;
-    if (lead < 0x80) continue;
-    int extra = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
-    if (extra == 0) return false;
-    // The second byte's range rules out overlong forms, surrogates and
-    // characters past U+10FFFF.
-    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (*p < low || *p > high) return false;
-    for (int k = 0; k < extra; k++, p++) {
-      if ((*p & 0xC0) != 0x80) return false;
-    }
-  }
-  return true;
-}
 
 // Whether the name stays inside the folder it is appended to.
 bool StaysInside(const char* name) {
@@ -84,7 +65,7 @@ int BuildTargetPath() {
     if (!IsSeparator(target[std::strlen(target) - 1])) std::strcat(target, "\\");
     if (IsSeparator(name[0])) name++;
   }
-  if (!StaysInside(name) || !IsWellFormed(name)) return RefuseEntry(MSG_UNSAFE_NAME);
+  if (!StaysInside(name) || !utf8::IsWellFormed(name)) return RefuseEntry(MSG_UNSAFE_NAME);
   std::strcat(target, name);
   if (std::strlen(target) > static_cast<size_t>(MAX_TARGET_PATH)) return RefuseEntry(MSG_NAME_TOO_LONG);
 

@@ -9,28 +9,14 @@
 
 #include "app/abort.h"
 #include "app/state.h"
+#include "package/format.h"
 #include "package/messages.h"
 #include "unzip/byte_source.h"
 #include "unzip/unzip.h"
 
 namespace {
 
-constexpr uint16_t SIGNATURE_PK = 0x4B50;  // "PK"
-constexpr uint16_t SIGNATURE_LOCAL = 0x0403;
-constexpr uint16_t SIGNATURE_CENTRAL = 0x0201;
-constexpr uint16_t SIGNATURE_END = 0x0605;
-constexpr uint16_t SIGNATURE_SPANNING = 0x3030;  // "00": a spanning marker with nothing after it
-constexpr int CENTRAL_HEADER_SIZE = 42;
-constexpr int END_RECORD_SIZE = 18;
-constexpr int DATA_DESCRIPTOR_SIZE = 16;
 constexpr int MAX_NAME = ENTRY_PATH_SIZE - 1;
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t Dword(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 void ReadExactly(void* buffer, UINT count) {
   if (_lread(state.packageFile, buffer, count) != count) ReportReadError();
@@ -71,41 +57,43 @@ void ReadName(char* buffer, uint16_t length) {
 
 void WalkArchive() {
   for (;;) {
-    uint8_t signature[4];
-    ReadExactly(signature, 4);
-    if (Word(signature) == SIGNATURE_PK) {
-      switch (Word(signature + 2)) {
-        case SIGNATURE_LOCAL:
-          ProcessLocalEntry();
-          continue;
-        case SIGNATURE_CENTRAL:
-          SkipCentralEntry();
-          continue;
-        case SIGNATURE_END:
-          ReadEndRecord();
-          return;
-        case SIGNATURE_SPANNING:
-          continue;
-      }
+    uint8_t signature[ZIP_SIGNATURE_SIZE];
+    ReadExactly(signature, ZIP_SIGNATURE_SIZE);
+    switch (Le32(signature)) {
+      case LOCAL_SIGNATURE:
+        ProcessLocalEntry();
+        continue;
+      case CENTRAL_SIGNATURE:
+        SkipCentralEntry();
+        continue;
+      case END_SIGNATURE:
+        ReadEndRecord();
+        return;
+      case SPANNING_SIGNATURE:
+        continue;
     }
     ReportFatal(MessageText(MSG_INVALID_HEADER));
   }
 }
 
+// Each record's signature has been read: the rest of its fixed part is read
+// in behind the signature's place, so that the fields stand at their offsets
+// in the record.
+
 void ProcessLocalEntry() {
-  uint8_t raw[LOCAL_HEADER_SIZE];
-  ReadExactly(raw, LOCAL_HEADER_SIZE);
+  uint8_t record[LOCAL_RECORD_SIZE];
+  ReadExactly(record + ZIP_SIGNATURE_SIZE, LOCAL_HEADER_SIZE);
   LocalHeader& e = state.entry;
-  e.versionNeeded = Word(raw);
-  e.flags = Word(raw + 2);
-  e.method = Word(raw + 4);
-  e.modTime = Word(raw + 6);
-  e.modDate = Word(raw + 8);
-  e.crc32 = Dword(raw + 10);
-  e.compressedSize = Dword(raw + 14);
-  e.uncompressedSize = Dword(raw + 18);
-  e.nameLength = Word(raw + 22);
-  e.extraLength = Word(raw + 24);
+  e.versionNeeded = Le16(record + LOCAL_VERSION_NEEDED);
+  e.flags = Le16(record + LOCAL_FLAGS);
+  e.method = Le16(record + LOCAL_METHOD);
+  e.modTime = Le16(record + LOCAL_MOD_TIME);
+  e.modDate = Le16(record + LOCAL_MOD_DATE);
+  e.crc32 = Le32(record + LOCAL_CRC32);
+  e.compressedSize = Le32(record + LOCAL_COMPRESSED_SIZE);
+  e.uncompressedSize = Le32(record + LOCAL_UNCOMPRESSED_SIZE);
+  e.nameLength = Le16(record + LOCAL_NAME_LENGTH);
+  e.extraLength = Le16(record + LOCAL_EXTRA_LENGTH);
 
   char last;
   bool complete = ReadNameWithin(e.nameLength, last);
@@ -135,16 +123,16 @@ void ProcessLocalEntry() {
 }
 
 void SkipCentralEntry() {
-  uint8_t raw[CENTRAL_HEADER_SIZE];
-  ReadExactly(raw, CENTRAL_HEADER_SIZE);
+  uint8_t record[CENTRAL_RECORD_SIZE];
+  ReadExactly(record + ZIP_SIGNATURE_SIZE, CENTRAL_RECORD_SIZE - ZIP_SIGNATURE_SIZE);
   char last;
-  ReadNameWithin(Word(raw + 24), last);
-  SkipForward(Word(raw + 26));
-  SkipForward(Word(raw + 28));
+  ReadNameWithin(Le16(record + CENTRAL_NAME_LENGTH), last);
+  SkipForward(Le16(record + CENTRAL_EXTRA_LENGTH));
+  SkipForward(Le16(record + CENTRAL_COMMENT_LENGTH));
 }
 
 void ReadEndRecord() {
-  uint8_t raw[END_RECORD_SIZE];
-  ReadExactly(raw, END_RECORD_SIZE);
-  SkipForward(Word(raw + 16));
+  uint8_t record[END_RECORD_SIZE];
+  ReadExactly(record + ZIP_SIGNATURE_SIZE, END_RECORD_SIZE - ZIP_SIGNATURE_SIZE);
+  SkipForward(Le16(record + END_COMMENT_LENGTH));
 }

@@ -25,6 +25,15 @@ std::string ShownText(const std::string& text);
 
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();
+// Reads a whole (small) file of the host into content; false with errno set
+// when it cannot (a folder gives EISDIR). The host's own reads, not the
+// program's: plain system calls, so the stub links no stream library.
+bool ReadWholeFile(const std::string& nativePath, std::string& content);
+
+// ---- DOS services (platform/common/dos.cpp)
+// DosFindFirst's transfer area for `path` (as the caller spelled it) and
+// what the host found there.
+void FillFindData(LPCSTR path, BYTE attribute, WORD date, WORD time, DWORD size, DOSFINDDATA* result);
 
 // ---- Programs (the host's folder)
 // Whether WinExecSuccessor started a program that waits for the task's end.

@@ -4,7 +4,7 @@
 
 namespace utf8 {
 
-uint32_t NextCharacter(const std::string& text, size_t& at) {
+uint32_t NextCharacter(std::string_view text, size_t& at) {
   auto lead = static_cast<unsigned char>(text[at++]);
   if (lead < 0x80) return lead;
   int extra;
@@ -62,7 +62,7 @@ void Append(std::string& out, uint32_t c) {
   }
 }
 
-bool IsWellFormed(const std::string& text) {
+bool IsWellFormed(std::string_view text) {
   for (size_t at = 0; at < text.size();) {
     if (NextCharacter(text, at) == INVALID) return false;
   }

@@ -1,10 +1,12 @@
-// UTF-8, the program's character set on this host: characters of a byte
-// string, and how many terminal cells each takes.
+// UTF-8, the program's character set on every host: characters of a byte
+// string, and how many terminal cells each takes. Host-neutral: the stub's
+// core, its hosts and korvex-pack all decode UTF-8 here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace utf8 {
 
@@ -15,11 +17,12 @@ constexpr uint32_t INVALID = 0xFFFFFFFF;
 // The character at text[at], advancing `at` past it; INVALID for a byte that
 // does not begin a well-formed sequence (no overlong forms, no surrogates,
 // nothing above U+10FFFF), and `at` then moves one byte.
-uint32_t NextCharacter(const std::string& text, size_t& at);
+uint32_t NextCharacter(std::string_view text, size_t& at);
 // Where the character before `at` starts (0 at the start).
 size_t PreviousStart(const std::string& text, size_t at);
 void Append(std::string& out, uint32_t c);
-bool IsWellFormed(const std::string& text);
+// No overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsWellFormed(std::string_view text);
 
 // Cells a character takes on a terminal: 2 for the wide East Asian ones and
 // emoji, 1 otherwise. Kept here rather than asked of the locale, so the

@@ -5,13 +5,13 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <ctime>
 #include <string>
 
+#include "platform/common/dos_time.h"
+#include "platform/common/host.h"
 #include "platform/posix/files.h"
 #include "platform/posix/local_time.h"
-#include "platform/common/host.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -63,14 +63,12 @@ BYTE Attributes(const std::string& native, const struct stat& st, bool readOnly)
 
 void DosDateTime(time_t t, WORD* date, WORD* time) {
   struct tm local;
-  if (!localtime_r(&t, &local) || local.tm_year < 80) {
-    *date = (1 << 5) | 1;  // 1 January 1980, DOS's first day
-    *time = 0;
+  if (!localtime_r(&t, &local)) {
+    *date = DOS_FIRST_DATE;
+    *time = DOS_FIRST_TIME;
     return;
   }
-  int year = local.tm_year - 80 > 127 ? 127 : local.tm_year - 80;
-  *date = static_cast<WORD>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  *time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  DosDateTimeOfLocal(local, *date, *time);
 }
 
 }  // namespace
@@ -85,15 +83,11 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
   const BYTE special = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
   if ((found & special & ~attributes) != 0) return DOS_FILE_NOT_FOUND;
   if (result) {
-    std::memset(result, 0, sizeof *result);
-    result->attribute = found;
-    DosDateTime(st.st_mtime, &result->date, &result->time);
-    result->size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<DWORD>(st.st_size);
-    // The name as the caller spelled it, cut to the room DOS has.
-    std::string name = path;
-    size_t separator = name.find_last_of("\\/");
-    if (separator != std::string::npos) name = name.substr(separator + 1);
-    std::strncpy(result->name, name.c_str(), sizeof result->name - 1);
+    WORD date;
+    WORD time;
+    DosDateTime(st.st_mtime, &date, &time);
+    DWORD size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<DWORD>(st.st_size);
+    host::FillFindData(path, found, date, time, size, result);
   }
   return 0;
 }
@@ -125,19 +119,8 @@ void DosSelectDisk(int) {}
 BOOL DosSetFileTime(HFILE file, WORD time, WORD date) {
   int fd = host::FlushedDescriptor(file);
   if (fd < 0) return FALSE;
-  int month = (date >> 5) & 0x0F;
-  int day = date & 0x1F;
-  if (month < 1 || month > 12 || day < 1 || (time >> 11) > 23 || ((time >> 5) & 0x3F) > 59 || (time & 0x1F) > 29) {
-    return FALSE;
-  }
   struct tm local;
-  std::memset(&local, 0, sizeof local);
-  local.tm_year = 80 + (date >> 9);
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = time >> 11;
-  local.tm_min = (time >> 5) & 0x3F;
-  local.tm_sec = (time & 0x1F) * 2;
+  if (!LocalOfDosDateTime(date, time, local)) return FALSE;
   time_t t = host::EpochOfLocalTime(local);
   if (t == static_cast<time_t>(-1)) return FALSE;
   struct timespec times[2];

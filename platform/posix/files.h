@@ -18,9 +18,4 @@ int FlushedDescriptor(HFILE file);
 // when it has no such file open.
 bool ReadProgressOfOwnFile(long long* position, long long* size);
 
-// Reads a whole (small) file of the host into content; false with errno set
-// when it cannot (a folder gives EISDIR). The host's own reads, not the
-// program's: plain system calls, so the stub links no stream library.
-bool ReadWholeFile(const std::string& nativePath, std::string& content);
-
 }  // namespace host

@@ -5,10 +5,15 @@
 
 #include "platform/common/desktop/dialog_template.h"
 #include "platform/common/host.h"
+#include "platform/common/utf8.h"
 
 namespace host {
 
 namespace {
+
+// What a byte that is not UTF-8 becomes (the template's texts are ours, and
+// UTF-8).
+constexpr uint32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 struct Writer {
   std::vector<uint8_t>* out;
@@ -25,15 +30,10 @@ struct Writer {
     while (out->size() % 4 != 0) out->push_back(0);
   }
   // UTF-8 to UTF-16, the NUL included.
-  void Text(const std::string& utf8) {
-    for (size_t i = 0; i < utf8.size();) {
-      unsigned char c = static_cast<unsigned char>(utf8[i]);
-      uint32_t code;
-      size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      if (i + length > utf8.size()) break;
-      code = length == 1 ? c : c & (0x7F >> length);
-      for (size_t k = 1; k < length; k++) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-      i += length;
+  void Text(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+      uint32_t code = utf8::NextCharacter(text, i);
+      if (code == utf8::INVALID) code = REPLACEMENT_CHARACTER;
       if (code >= 0x10000) {
         code -= 0x10000;
         Word(0xD800 + (code >> 10));

@@ -1,6 +1,5 @@
 // The DOS services over their Win32 equivalents. Paths come in the OEM code
 // page.
-#include <cstring>
 #include <string>
 
 #include "platform/common/host.h"
@@ -22,18 +21,7 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
   if (error != 0) return error;
   const BYTE special = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
   if ((found.attribute & special & ~attributes) != 0) return DOS_FILE_NOT_FOUND;
-  if (result) {
-    std::memset(result, 0, sizeof *result);
-    result->attribute = found.attribute;
-    result->date = found.date;
-    result->time = found.time;
-    result->size = found.size;
-    // The name as the caller spelled it, cut to the room DOS has.
-    std::string name = path;
-    size_t separator = name.find_last_of("\\/");
-    if (separator != std::string::npos) name = name.substr(separator + 1);
-    std::strncpy(result->name, name.c_str(), sizeof result->name - 1);
-  }
+  if (result) host::FillFindData(path, found.attribute, found.date, found.time, found.size, result);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 // that fails.
 #include "platform/win32/files.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -137,6 +138,26 @@ namespace host {
 void* SystemFileHandle(HFILE file) {
   OpenFile* f = Lookup(file);
   return f ? f->handle : nullptr;
+}
+
+bool ReadWholeFile(const std::string& nativePath, std::string& content) {
+  w32::FoundFile found;
+  if (w32::FindFile(nativePath, &found) == 0 && (found.attribute & DOS_ATTR_DIRECTORY) != 0) {
+    errno = EISDIR;
+    return false;
+  }
+  void* file = w32::OpenFile(nativePath, w32::Open::Read, false);
+  if (file == nullptr) {
+    errno = ENOENT;
+    return false;
+  }
+  content.clear();
+  char chunk[4096];
+  int64_t n;
+  while ((n = w32::Read(file, chunk, sizeof chunk)) > 0) content.append(chunk, static_cast<size_t>(n));
+  w32::Close(file);
+  if (n < 0) errno = EIO;
+  return n == 0;
 }
 
 void CloseAllFiles() {

@@ -109,8 +109,9 @@ UINT ResultOf(unsigned long error) {
 
 }  // namespace
 
-UINT WinExec(LPCSTR commandLine, UINT show) {
-  std::string line = host::Text(commandLine ? commandLine : "");
+namespace {
+
+UINT Start(const std::string& line, UINT show) {
   std::string name = FirstWord(line);
   if (name.empty()) return 0;
   std::string program = Find(name);
@@ -125,6 +126,15 @@ UINT WinExec(LPCSTR commandLine, UINT show) {
   }
   unsigned long error = w32::StartProgram(program, line, static_cast<int>(show));
   return error == 0 ? STARTED : ResultOf(error);
+}
+
+}  // namespace
+
+UINT WinExec(LPCSTR commandLine, UINT show) {
+  std::string line = host::Text(commandLine);
+  UINT result = Start(line, show);
+  host::NoteProgramStart(line.c_str(), result);
+  return result;
 }
 
 // The after-unzip command starts at once and runs on its own, as every

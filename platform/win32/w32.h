@@ -47,6 +47,8 @@ void SelectDisk(int drive);
 // Libraries load from the system folder only, from the very first moment.
 void RestrictLibrarySearch();
 std::string OwnModulePath();
+// The module of the program's own file, whatever its name.
+void* OwnModule();
 // Whether the file is a module loaded in this process; its handle or nullptr.
 void* LoadedModule(const std::string& path);
 std::string ModulePath(void* module);
@@ -106,6 +108,29 @@ bool Next(Message* msg, void* window, unsigned first, unsigned last);
 bool Translate(const Message& msg);
 intptr_t Dispatch(const Message& msg);
 bool HandledByDialog(void* dialog, Message* msg);
+
+// ---- Driving the windows as a user would, for the script front-end
+// (w32_windows.cpp)
+typedef void (*IdleCallback)(void* idleWindow) noexcept;
+// A hidden top-level window of ours, made once, to own the dialogs and
+// message boxes that have no owner: a modal loop tells its owner with
+// WM_ENTERIDLE each time it is about to wait for input, and the callback
+// hears of it (idleWindow: the dialog or box that waits).
+void* IdleOwner(IdleCallback callback);
+// While set, the callback hears of every dialog of the thread that has just
+// been initialized (the message boxes user32 makes); nullptr stops it.
+void WatchDialogs(IdleCallback callback);
+bool IsWindow(void* window);
+uint32_t Style(void* window);
+// The child windows of a dialog, in creation order (the template's).
+std::vector<void*> Children(void* dialog);
+// The visible, enabled child of the dialog under a point of the screen, or
+// the dialog itself; the point in its client coordinates.
+void* ChildAt(void* dialog, int32_t screenX, int32_t screenY, int32_t* clientX, int32_t* clientY);
+// The scan code of a virtual key, for the lParam of key messages.
+unsigned ScanCode(unsigned virtualKey);
+// Sets the thread's keyboard state of Shift, as GetKeyState reports it.
+void SetShiftDown(bool down);
 
 // Milliseconds since the system started.
 uint64_t Milliseconds();

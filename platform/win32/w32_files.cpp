@@ -1,6 +1,9 @@
 // Files and the DOS services over their Win32 equivalents.
 #include <windows.h>
 
+#include <ctime>
+
+#include "platform/common/dos_time.h"
 #include "platform/win32/w32.h"
 #include "platform/win32/w32_text.h"
 
@@ -114,14 +117,20 @@ int FindFile(const std::string& path, FoundFile* found) {
   // The DOS attribute bits are the low bits of the Win32 ones.
   found->attribute = static_cast<uint8_t>(data.dwFileAttributes & 0x37);
   FILETIME local;
-  WORD date = (1 << 5) | 1;
-  WORD time = 0;
-  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time)) {
-    date = (1 << 5) | 1;  // before 1980: DOS's first day
-    time = 0;
+  SYSTEMTIME parts;
+  if (FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) && FileTimeToSystemTime(&local, &parts)) {
+    std::tm broken = {};
+    broken.tm_year = parts.wYear - 1900;
+    broken.tm_mon = parts.wMonth - 1;
+    broken.tm_mday = parts.wDay;
+    broken.tm_hour = parts.wHour;
+    broken.tm_min = parts.wMinute;
+    broken.tm_sec = parts.wSecond;
+    DosDateTimeOfLocal(broken, found->date, found->time);
+  } else {
+    found->date = DOS_FIRST_DATE;
+    found->time = DOS_FIRST_TIME;
   }
-  found->date = date;
-  found->time = time;
   found->size = data.nFileSizeHigh != 0 ? 0xFFFFFFFFu : data.nFileSizeLow;
   return 0;
 }

@@ -20,6 +20,8 @@ void RestrictLibrarySearch() {
 
 std::string OwnModulePath() { return ModulePath(nullptr); }
 
+void* OwnModule() { return GetModuleHandleW(nullptr); }
+
 std::string ModulePath(void* module) {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
@@ -33,7 +35,15 @@ std::string ModulePath(void* module) {
   }
 }
 
-void* LoadedModule(const std::string& path) { return GetModuleHandleW(WidePath(path).c_str()); }
+// A name without an extension would be looked for as a .dll; a trailing dot
+// says it has none.
+void* LoadedModule(const std::string& path) {
+  std::wstring name = WidePath(path);
+  size_t last = name.find_last_of(L"\\/:");
+  size_t from = last == std::wstring::npos ? 0 : last + 1;
+  if (name.find(L'.', from) == std::wstring::npos && name.rfind(L"\\\\?\\", 0) != 0) name += L'.';
+  return GetModuleHandleW(name.c_str());
+}
 
 // A name with a folder in it is refused: the system folder is the only
 // place a library may come from.

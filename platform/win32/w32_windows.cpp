@@ -139,6 +139,85 @@ bool HandledByDialog(void* dialog, Message* msg) {
   return IsDialogMessageW(Window(dialog), &m) != 0;
 }
 
+namespace {
+
+IdleCallback idleCallback = nullptr;
+IdleCallback dialogWatcher = nullptr;
+HHOOK watchHook = nullptr;
+
+LRESULT CALLBACK WatchProcedure(int code, WPARAM wParam, LPARAM lParam) noexcept {
+  const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == WM_INITDIALOG && dialogWatcher != nullptr) dialogWatcher(call->hwnd);
+  return CallNextHookEx(watchHook, code, wParam, lParam);
+}
+
+LRESULT CALLBACK IdleOwnerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && idleCallback != nullptr) {
+    idleCallback(reinterpret_cast<void*>(lParam));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void* IdleOwner(IdleCallback callback) {
+  static HWND owner = nullptr;
+  idleCallback = callback;
+  if (owner != nullptr) return owner;
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = IdleOwnerProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"KorvexIdleOwner";
+  if (RegisterClassW(&windowClass) == 0) return nullptr;
+  owner = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                          windowClass.hInstance, nullptr);
+  return owner;
+}
+
+void WatchDialogs(IdleCallback callback) {
+  dialogWatcher = callback;
+  if (callback != nullptr && watchHook == nullptr) {
+    watchHook = SetWindowsHookExW(WH_CALLWNDPROCRET, WatchProcedure, nullptr, GetCurrentThreadId());
+  } else if (callback == nullptr && watchHook != nullptr) {
+    UnhookWindowsHookEx(watchHook);
+    watchHook = nullptr;
+  }
+}
+
+bool IsWindow(void* window) { return window != nullptr && ::IsWindow(Window(window)) != 0; }
+
+uint32_t Style(void* window) { return static_cast<uint32_t>(GetWindowLongW(Window(window), GWL_STYLE)); }
+
+std::vector<void*> Children(void* dialog) {
+  std::vector<void*> children;
+  for (HWND c = GetWindow(Window(dialog), GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+  return children;
+}
+
+void* ChildAt(void* dialog, int32_t screenX, int32_t screenY, int32_t* clientX, int32_t* clientY) {
+  POINT p = {screenX, screenY};
+  ScreenToClient(Window(dialog), &p);
+  HWND child = ChildWindowFromPointEx(Window(dialog), p, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+  if (child == nullptr) return nullptr;
+  POINT q = {screenX, screenY};
+  ScreenToClient(child, &q);
+  *clientX = q.x;
+  *clientY = q.y;
+  return child;
+}
+
+unsigned ScanCode(unsigned virtualKey) { return MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC); }
+
+void SetShiftDown(bool down) {
+  BYTE keys[256];
+  if (!GetKeyboardState(keys)) return;
+  BYTE state = down ? 0x80 : 0;
+  keys[VK_SHIFT] = state;
+  keys[VK_LSHIFT] = state;
+  SetKeyboardState(keys);
+}
+
 uint64_t Milliseconds() { return GetTickCount64(); }
 
 void* LoadSystemCursor(int id) { return LoadCursorW(nullptr, MAKEINTRESOURCEW(id)); }

@@ -18,6 +18,7 @@
 
 #include "platform/common/host.h"
 #include "platform/win32/dialog_template32.h"
+#include "platform/win32/script.h"
 #include "platform/win32/w32.h"
 #include "platform/winapi.h"
 
@@ -28,6 +29,8 @@ constexpr unsigned WIN32_BM_FIRST = 0x00F0;  // BM_GETCHECK ... BM_SETSTYLE foll
 constexpr unsigned WIN32_EM_GETSEL = 0x00B0;
 constexpr unsigned WIN32_EM_SETSEL = 0x00B1;
 constexpr unsigned WIN32_EM_LIMITTEXT = 0x00C5;
+// What a modal loop about to wait for input sends its owner.
+constexpr unsigned WIN32_WM_ENTERIDLE = 0x0121;
 // How long PeekMessage trusts an empty queue (see there): a tick of the
 // system clock.
 constexpr uint64_t QUEUE_LOOK_INTERVAL_MS = 10;
@@ -40,8 +43,15 @@ std::exception_ptr pendingAbort;
 
 intptr_t DialogEdge(void* window, unsigned message, uintptr_t wParam, intptr_t lParam) noexcept {
   if (dialogProc == nullptr || pendingAbort) return FALSE;
+  // The dialog's loop, or that of a message box it owns, waits for input.
+  if (message == WIN32_WM_ENTERIDLE && scripted::Running()) {
+    scripted::Idle(Window(reinterpret_cast<void*>(lParam)));
+    return TRUE;
+  }
   try {
-    return dialogProc(Window(window), message, wParam, lParam);
+    intptr_t result = dialogProc(Window(window), message, wParam, lParam);
+    if (message == WM_INITDIALOG) scripted::DialogStarted(Window(window));
+    return result;
   } catch (...) {
     pendingAbort = std::current_exception();
     w32::EndDialog(window, -1);
@@ -94,8 +104,9 @@ int DialogBoxIndirect(HINSTANCE, const void* dialogTemplate, HWND owner, DLGPROC
   if (procedure == nullptr || !host::Win32DialogTemplate(dialogTemplate, &win32Template)) return -1;
   DLGPROC outer = dialogProc;
   dialogProc = procedure;
-  intptr_t result = w32::RunDialog(win32Template, Handle(owner), DialogEdge);
+  intptr_t result = w32::RunDialog(win32Template, Handle(scripted::OwnerFor(owner)), DialogEdge);
   dialogProc = outer;
+  scripted::DialogEnded(static_cast<int>(result));
   if (pendingAbort) {
     std::exception_ptr abort = pendingAbort;
     pendingAbort = nullptr;
@@ -129,7 +140,11 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL SetWindowText(HWND window, LPCSTR text) {
-  return w32::SetText(Handle(window), host::Text(text ? text : ""));
+  if (!scripted::Running()) return w32::SetText(Handle(window), host::Text(text));
+  std::string previous = w32::Text(Handle(window));
+  BOOL done = w32::SetText(Handle(window), host::Text(text));
+  scripted::TextChanged(window, previous);
+  return done;
 }
 
 int GetWindowText(HWND window, LPSTR buffer, int size) {
@@ -160,6 +175,7 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
 int GetSystemMetrics(int index) { return w32::SystemMetric(index); }
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR title, UINT style) {
+  if (scripted::Running()) return scripted::MessageBox(owner, text, title, style);
   return w32::ShowMessageBox(Handle(owner), host::Text(text ? text : ""), host::Text(title ? title : ""),
                          style);
 }
@@ -170,17 +186,24 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR title, UINT style) {
 // has been found empty, it is looked at again only when a tick of the
 // system clock has passed: input and painting wait at most that long, and
 // a drain that finds messages goes on until the queue is empty, as ever.
+// A script may post its next input whenever a drain finds the queue empty;
+// then the queue is looked at again at once.
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   static bool foundEmpty = false;
   static uint64_t foundEmptyAt = 0;
   uint64_t now = w32::Milliseconds();
-  if (foundEmpty && now - foundEmptyAt < QUEUE_LOOK_INTERVAL_MS) return FALSE;
+  bool take = (remove & PM_REMOVE) != 0;
   w32::Message m;
-  if (!w32::Peek(&m, Handle(window), first, last, (remove & PM_REMOVE) != 0)) {
-    foundEmpty = true;
-    foundEmptyAt = now;
-    return FALSE;
+  bool found = false;
+  if (!foundEmpty || now - foundEmptyAt >= QUEUE_LOOK_INTERVAL_MS) {
+    found = w32::Peek(&m, Handle(window), first, last, take);
+    if (!found) {
+      foundEmpty = true;
+      foundEmptyAt = now;
+    }
   }
+  if (!found && scripted::InputOnEmptyQueue()) found = w32::Peek(&m, Handle(window), first, last, take);
+  if (!found) return FALSE;
   foundEmpty = false;
   if (msg) ToMSG(m, msg);
   return TRUE;
@@ -212,5 +235,9 @@ HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {
   return static_cast<HCURSOR>(w32::LoadSystemCursor(static_cast<int>(reinterpret_cast<uintptr_t>(name))));
 }
 
-HCURSOR SetCursor(HCURSOR cursor) { return static_cast<HCURSOR>(w32::SetCursor(cursor)); }
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR previous = static_cast<HCURSOR>(w32::SetCursor(cursor));
+  scripted::CursorChanged(cursor);
+  return previous;
+}
 short GetKeyState(int virtualKey) { return w32::KeyState(virtualKey); }

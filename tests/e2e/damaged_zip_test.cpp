@@ -45,7 +45,7 @@ TEST_F(E2eTest, WhatKorvexPackAcceptsOfADamagedZipIsSound) {
     support::WriteFile(dir / "damaged.zip", damaged);
     std::string package = dir / "package";
     std::remove(package.c_str());
-    if (support::Run({support::PackProgram(), "-o", package, dir / "damaged.zip"}).exitCode != 0) {
+    if (support::Run({support::PackProgram(), "--stub", Stub(), "-o", package, dir / "damaged.zip"}).exitCode != 0) {
       EXPECT_FALSE(support::FileExists(package));
       refused++;
       continue;
@@ -59,8 +59,11 @@ TEST_F(E2eTest, WhatKorvexPackAcceptsOfADamagedZipIsSound) {
     }
     std::sort(listed.begin(), listed.end());
     std::filesystem::remove_all(out);
-    RunResult r = Run(package, {"type 106 " + out, "click 1"});
-    EXPECT_TRUE(Has(r, "status \"" + std::to_string(listed.size()) + " file(s) unzipped successfully\""));
+    RunResult r = Run(package, {"type 106 " + Shown(out), "click 1"});
+    std::string transcript;
+    for (const std::string& line : r.transcript) transcript += line + "\n";
+    EXPECT_TRUE(Has(r, "status \"" + std::to_string(listed.size()) + " file(s) unzipped successfully\""))
+        << transcript << r.err;
     EXPECT_EQ(Files(out), listed);
   }
   // Both kinds occur, or the test shows nothing.

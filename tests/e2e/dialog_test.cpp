@@ -10,13 +10,13 @@ const std::string BOX = "box dialog 0x0 \"Korvex Self-Extractor\" ";
 
 TEST_F(E2eTest, UnzipFromTheFolderTyped) {
   std::string package = Pack({});
-  RunResult r = Run(package, {"type 106 " + out, "click 1"});
+  RunResult r = Run(package, {"type 106 " + Shown(out), "click 1"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.transcript.front(), "dialog \"Korvex Self-Extractor [package]\"");
   const std::vector<std::string> controls = {
       "control 101 \"To unzip all files in package to the specified folder press the Unzip button.\"",
       "control 105 \"Unzip To &Folder: \"",
-      "control 106 " + Quoted(dir / "temp"),
+      "control 106 " + Quoted(OfferedTemp()),
       "control 102 \"&Overwrite Files Without Prompting\"",
       "control 111 \"\" hidden",
       "control 1 \"&Unzip\"",
@@ -71,6 +71,8 @@ TEST_F(E2eTest, TheFolderOffered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Wine sets TEMP of its own, whatever the environment says.
+    if (OnWindows() && !c.env.empty()) continue;
     RunResult r = Run(Pack(c.options), {}, c.env);
     EXPECT_TRUE(Has(r, c.line)) << r.transcript.size();
   }
@@ -87,7 +89,7 @@ TEST_F(E2eTest, NoFolderMakesCloseTheDefault) {
 }
 
 TEST_F(E2eTest, ASecondRunCountsFromZero) {
-  RunResult r = Run(Pack({}), {"type 106 " + out, "click 1", "answer OK", "click 102", "click 1"});
+  RunResult r = Run(Pack({}), {"type 106 " + Shown(out), "click 1", "answer OK", "click 102", "click 1"});
   int first = Find(r, BOX + "\"3 file(s) unzipped successfully\"");
   ASSERT_GE(first, 0);
   bool again = false;
@@ -102,7 +104,7 @@ TEST_F(E2eTest, AnAbortedRunEndsTheDialog) {
   support::WriteFile(input + "/large.txt", support::TextLike(3000000, 13));
   for (const char* polls : {"polls 0", "polls 5"}) {
     SCOPED_TRACE(polls);
-    RunResult r = Run(Pack({}), {"type 106 " + out, "click 1", polls, "click 2", "answer Yes"});
+    RunResult r = Run(Pack({}), {"type 106 " + Shown(out), "click 1", polls, "click 2", "answer Yes"});
     EXPECT_TRUE(Has(r, "box dialog 0x124 \"Korvex Self-Extractor\" \"Abort unzip operation?\" -> Yes"));
     int aborted = Find(r, "status \"Unzip Aborted\"");
     ASSERT_GE(aborted, 0);
@@ -114,7 +116,7 @@ TEST_F(E2eTest, AnAbortedRunEndsTheDialog) {
 
 TEST_F(E2eTest, NoToTheAbortQuestionLetsTheRunFinish) {
   support::WriteFile(input + "/large.txt", support::TextLike(3000000, 13));
-  RunResult r = Run(Pack({}), {"type 106 " + out, "click 1", "key Escape", "answer No"});
+  RunResult r = Run(Pack({}), {"type 106 " + Shown(out), "click 1", "key Escape", "answer No"});
   EXPECT_TRUE(Has(r, "box dialog 0x124 \"Korvex Self-Extractor\" \"Abort unzip operation?\" -> No"));
   EXPECT_TRUE(Has(r, BOX + "\"4 file(s) unzipped successfully\" -> OK"));
   EXPECT_EQ(support::ReadFile(out + "/large.txt").size(), 3000000u);

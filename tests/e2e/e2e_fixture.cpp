@@ -1,8 +1,57 @@
 #include "tests/e2e/e2e_fixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
+
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+const std::string WINDOWS_BUILD = Variable("KORVEX_E2E_WINDOWS");
+
+// The value of a line "key=value" in the [section] of an INI text, and
+// whether there is one.
+bool IniValue(const std::string& text, const std::string& section, const std::string& key, std::string* value) {
+  std::istringstream lines(text);
+  bool inSection = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] == '[') {
+      inSection = line == "[" + section + "]";
+    } else if (inSection && line.rfind(key + "=", 0) == 0) {
+      *value = line.substr(key.size() + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool E2eTest::OnWindows() { return !WINDOWS_BUILD.empty(); }
+
+std::string E2eTest::Stub() { return OnWindows() ? WINDOWS_BUILD + "/korvex-sfx.exe" : support::StubProgram(); }
+
+std::string E2eTest::Shown(const std::string& path) {
+  if (!OnWindows()) return path;
+  std::string shown = "Z:" + path;
+  for (char& c : shown) c = c == '/' ? '\\' : c;
+  return shown;
+}
+
+std::string E2eTest::OfferedTemp() const {
+  return OnWindows() ? Variable("KORVEX_E2E_WINDOWS_TEMP") : dir / "temp";
+}
+
+support::ProcessResult E2eTest::Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                                      const std::string& cwd) {
+  if (OnWindows()) argv.insert(argv.begin(), Variable("KORVEX_E2E_WINE"));
+  return support::Run(argv, env, cwd);
+}
 
 void E2eTest::SetUp() {
   input = dir / "input";
@@ -17,7 +66,11 @@ void E2eTest::SetUp() {
 }
 
 std::string E2eTest::Pack(const std::vector<std::string>& options, const std::string& folder) {
-  return support::Pack(options, dir / "package", folder.empty() ? input : folder);
+  std::vector<std::string> all = options;
+  bool ownStub = false;
+  for (const std::string& o : options) ownStub = ownStub || o == "--stub";
+  if (OnWindows() && !ownStub) all.insert(all.end(), {"--stub", Stub()});
+  return support::Pack(all, dir / "package", folder.empty() ? input : folder);
 }
 
 RunResult E2eTest::Run(const std::string& package, const std::vector<std::string>& script,
@@ -37,8 +90,11 @@ RunResult E2eTest::Run(const std::string& package, const std::vector<std::string
       {"KXREC_OUT", recordFile},
       {"PATH", binDir + ":/usr/bin:/bin"},
   };
+  // Wine gives Windows programs a PATH of its prefix's, with WINEPATH's
+  // folders first: the Windows build of kxrec is there.
+  if (OnWindows()) full["WINEPATH"] = Shown(WINDOWS_BUILD + "/wine-helpers");
   for (const auto& [name, value] : env) full[name] = value;
-  support::ProcessResult p = support::Run({package}, full, dir.path());
+  support::ProcessResult p = Start({package}, full, dir.path());
   RunResult r;
   r.exitCode = p.exitCode;
   r.out = p.out;
@@ -48,7 +104,19 @@ RunResult E2eTest::Run(const std::string& package, const std::vector<std::string
   return r;
 }
 
-void E2eTest::WriteWinIni(const std::string& content) { support::WriteFile(home + "/.config/korvex/WIN.INI", content); }
+// Windows reads WIN.INI's [extensions] from the registry.
+void E2eTest::WriteWinIni(const std::string& content) {
+  if (!OnWindows()) {
+    support::WriteFile(home + "/.config/korvex/WIN.INI", content);
+    return;
+  }
+  const std::string key = "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Extensions";
+  std::string value;
+  support::ProcessResult r = IniValue(content, "extensions", "zip", &value)
+                                 ? Start({"reg", "add", key, "/v", "zip", "/d", value, "/f"})
+                                 : Start({"reg", "delete", key, "/v", "zip", "/f"});
+  (void)r;
+}
 
 std::string E2eTest::Recorded(double seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

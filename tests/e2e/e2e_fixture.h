@@ -1,5 +1,12 @@
 // The package as a user runs it: a separate process, driven by a script
 // through the script front-end, its transcript read back.
+//
+// The packages are made from this build's stub, or, when KORVEX_E2E_WINDOWS
+// names the Windows build's folder, from its stub, run under the Wine that
+// KORVEX_E2E_WINE names, on the display and in the prefix the environment
+// gives (tests/wine/e2e.sh sets them up); the script then drives the real
+// dialog and message boxes of user32. Cases that check a convention of the
+// POSIX host only are skipped there, saying which.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +41,21 @@ class E2eTest : public ::testing::Test {
   // when it did not run within a few seconds.
   std::string Recorded(double seconds = 5);
 
+  // Starts a package (argv[0]) as Run does, without a script of its own.
+  support::ProcessResult Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {},
+                               const std::string& cwd = "");
+  // The stub the packages are made from.
+  static std::string Stub();
+  // Whether the packages are Windows programs, run under Wine.
+  static bool OnWindows();
+  // A path of this machine as the package shows it: on Windows in Wine's
+  // drive Z:, with backslashes.
+  static std::string Shown(const std::string& path);
+  // The folder the package offers when neither its settings nor TEMP name
+  // one: on Windows the TEMP of Wine's prefix (KORVEX_E2E_WINDOWS_TEMP),
+  // which Wine sets whatever the environment says.
+  std::string OfferedTemp() const;
+
   // Whether the transcript holds the line.
   static bool Has(const RunResult& r, const std::string& line);
   // The index of the first line starting with prefix, or -1.
@@ -46,6 +68,10 @@ class E2eTest : public ::testing::Test {
   std::string recordFile;  // KXREC_OUT
   std::string binDir;  // where kxrec is: first on PATH
 };
+
+// Skips a case that checks a convention of the POSIX host only, saying why.
+#define POSIX_HOST_ONLY(why) \
+  if (OnWindows()) GTEST_SKIP() << "a case of the POSIX host only: " << (why)
 
 // Quotes a text as the transcript does.
 std::string Quoted(const std::string& text);

@@ -13,24 +13,24 @@ TEST_F(E2eTest, TheExitStatusSaysHowTheRunWent) {
     int status;
   };
   const Case cases[] = {
-      {"every entry unzipped", {}, [this] { return std::vector<std::string>{"type 106 " + out, "click 1"}; }, 0},
+      {"every entry unzipped", {}, [this] { return std::vector<std::string>{"type 106 " + Shown(out), "click 1"}; }, 0},
       {"closed without a run", {}, [] { return std::vector<std::string>{"click 2"}; }, 0},
       {"a fatal error in a run",
        {},
        [this] {
          support::WriteFile(dir / "file", "a file where a folder should be");
-         return std::vector<std::string>{"type 106 " + dir / "file/sub", "click 1"};
+         return std::vector<std::string>{"type 106 " + Shown(dir / "file/sub"), "click 1"};
        },
        1},
       {"the command could not start",
        {"--run", "no-such-program"},
-       [this] { return std::vector<std::string>{"type 106 " + out, "click 1"}; },
+       [this] { return std::vector<std::string>{"type 106 " + Shown(out), "click 1"}; },
        1},
       {"Cancel in a prompt",
        {},
        [this] {
          support::WriteFile(out + "/readme.txt", "old");
-         return std::vector<std::string>{"type 106 " + out, "click 1", "answer Cancel"};
+         return std::vector<std::string>{"type 106 " + Shown(out), "click 1", "answer Cancel"};
        },
        2},
       {"entries skipped",
@@ -39,7 +39,7 @@ TEST_F(E2eTest, TheExitStatusSaysHowTheRunWent) {
          // An entry whose target is the running package: skipped after the
          // in-use notice.
          support::WriteFile(input + "/package", "not the package");
-         return std::vector<std::string>{"type 106 " + dir.path(), "click 1", "answer OK"};
+         return std::vector<std::string>{"type 106 " + Shown(dir.path()), "click 1", "answer OK"};
        },
        3},
   };
@@ -60,5 +60,8 @@ TEST_F(E2eTest, TheExitStatusSaysHowTheRunWent) {
   bytes.resize(bytes.size() - 30);
   support::WriteFile(package, bytes);
   EXPECT_EQ(Run(package, {}).exitCode, 1);
-  EXPECT_EQ(support::Run({Pack({})}, {{"KORVEX_SCRIPT", support::UNSET}}).exitCode, 255);
+  // (A Windows package without a script shows its dialog to the user.)
+  if (!OnWindows()) {
+    EXPECT_EQ(support::Run({Pack({})}, {{"KORVEX_SCRIPT", support::UNSET}}).exitCode, 255);
+  }
 }

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   std::string text = std::string("cwd ") + cwd + "\n";
   for (int i = 1; i < argc; i++) text += std::string("arg ") + argv[i] + "\n";
   std::string temporary = std::string(out) + ".part";
-  FILE* f = std::fopen(temporary.c_str(), "w");
+  // Lines end in \n on Windows too.
+  FILE* f = std::fopen(temporary.c_str(), "wb");
   if (!f) return 4;
   std::fputs(text.c_str(), f);
   std::fclose(f);

@@ -50,7 +50,9 @@ TEST_F(E2eTest, NamesInEveryLanguageLandUnderAChineseHomeFolder) {
   std::string chineseHome = dir / "\xE4\xB8\xBB\xE7\x9B\xAE\xE5\xBD\x95";  // 主目录
   support::MakeDirs(chineseHome);
   std::string typed = "~/\xE8\xA7\xA3\xE5\x8E\x8B";  // ~/解压
-  RunResult r = Run(package, {"type 106 " + typed, "click 1"}, {{"HOME", chineseHome}});
+  // "~" is the home folder on the POSIX host only.
+  if (OnWindows()) typed = chineseHome + "/\xE8\xA7\xA3\xE5\x8E\x8B";
+  RunResult r = Run(package, {"type 106 " + Shown(typed), "click 1"}, {{"HOME", chineseHome}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(Has(r, "status \"5 file(s) unzipped successfully\""));
   std::string target = chineseHome + "/\xE8\xA7\xA3\xE5\x8E\x8B";

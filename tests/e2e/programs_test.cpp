@@ -14,32 +14,32 @@ const std::string NOT_FOUND = BOX + "\"Korvex not found on your system.\\n\\n";
 }  // namespace
 
 TEST_F(E2eTest, AShortCommandIsRunFromTheUnzipFolder) {
-  RunResult r = Run(Pack({"--run", "kxrec 1234"}), {"type 106 " + out, "click 1"});
+  RunResult r = Run(Pack({"--run", "kxrec 1234"}), {"type 106 " + Shown(out), "click 1"});
   EXPECT_TRUE(Has(r, "control 111 \"When Done Unzipping &Run: kxrec 1234\" checked"));
   EXPECT_TRUE(Has(r, "control 103 \"\""));
   int exec = Find(r, "exec \"kxrec 1234\" -> ");
   ASSERT_GE(exec, 0);
   EXPECT_GE(std::stoi(r.transcript[exec].substr(r.transcript[exec].rfind(' ') + 1)), 32);
   EXPECT_EQ(r.transcript[exec + 1], "enddialog 1");
-  EXPECT_EQ(Recorded(), "cwd " + out + "\narg 1234\n");
+  EXPECT_EQ(Recorded(), "cwd " + Shown(out) + "\narg 1234\n");
 }
 
 TEST_F(E2eTest, ALongerCommandIsShownBelowTheBox) {
-  RunResult r = Run(Pack({"--run", "kxrec 12345"}), {"type 106 " + out, "click 1"});
+  RunResult r = Run(Pack({"--run", "kxrec 12345"}), {"type 106 " + Shown(out), "click 1"});
   EXPECT_TRUE(Has(r, "control 111 \"When Done Unzipping &Run: \" checked"));
   EXPECT_TRUE(Has(r, "control 103 \"kxrec 12345\""));
-  EXPECT_EQ(Recorded(), "cwd " + out + "\narg 12345\n");
+  EXPECT_EQ(Recorded(), "cwd " + Shown(out) + "\narg 12345\n");
 }
 
 TEST_F(E2eTest, AnUntickedCommandIsNotRun) {
-  RunResult r = Run(Pack({"--run", "kxrec 1"}), {"type 106 " + out, "click 111", "click 1"});
+  RunResult r = Run(Pack({"--run", "kxrec 1"}), {"type 106 " + Shown(out), "click 111", "click 1"});
   EXPECT_EQ(Find(r, "exec "), -1);
   EXPECT_TRUE(Has(r, "status \"3 file(s) unzipped successfully\""));
   EXPECT_EQ(r.exitCode, 0);
 }
 
 TEST_F(E2eTest, ACommandThatCannotStartIsReported) {
-  RunResult r = Run(Pack({"--run", "no-such-program x"}), {"type 106 " + out, "click 1"});
+  RunResult r = Run(Pack({"--run", "no-such-program x"}), {"type 106 " + Shown(out), "click 1"});
   EXPECT_TRUE(Has(r, "exec \"no-such-program x\" -> 2"));
   int box = Find(r, BOX + "\"Error 2 running command no-such-program x\" -> OK");
   ASSERT_GE(box, 0);
@@ -50,7 +50,7 @@ TEST_F(E2eTest, AFolderThatCannotBeEnteredStartsNothing) {
   // An empty archive makes no folder, so there is none to change to.
   std::string empty = dir / "empty";
   support::MakeDirs(empty);
-  RunResult r = Run(Pack({"--run", "kxrec 1"}, empty), {"type 106 " + out, "click 1"});
+  RunResult r = Run(Pack({"--run", "kxrec 1"}, empty), {"type 106 " + Shown(out), "click 1"});
   EXPECT_TRUE(Has(r, BOX + "\"0 file(s) unzipped successfully\" -> OK"));
   EXPECT_TRUE(Has(r, BOX + "\"Error changing to \\\"Unzip To\\\" folder\" -> OK"));
   EXPECT_EQ(Find(r, "exec "), -1);
@@ -59,8 +59,8 @@ TEST_F(E2eTest, AFolderThatCannotBeEnteredStartsNothing) {
 
 TEST_F(E2eTest, CommandWordsReachTheProgramExactlyWithoutAShell) {
   std::string command = "kxrec \"a b\" ; $(touch x) `y` 'q' a\\\"b";
-  RunResult r = Run(Pack({"--run", command}), {"type 106 " + out, "click 1"});
-  EXPECT_EQ(Recorded(), "cwd " + out + "\narg a b\narg ;\narg $(touch\narg x)\narg `y`\narg 'q'\narg a\"b\n");
+  RunResult r = Run(Pack({"--run", command}), {"type 106 " + Shown(out), "click 1"});
+  EXPECT_EQ(Recorded(), "cwd " + Shown(out) + "\narg a b\narg ;\narg $(touch\narg x)\narg `y`\narg 'q'\narg a\"b\n");
   EXPECT_FALSE(support::FileExists(out + "/x"));
 }
 
@@ -68,12 +68,13 @@ TEST_F(E2eTest, RunKorvexStartsTheRegisteredArchiverOnThePackage) {
   WriteWinIni("[extensions]\nzip=kxrec --open %1\n");
   std::string package = Pack({});
   RunResult r = Run(package, {"click 113"});
-  EXPECT_TRUE(Has(r, "exec " + Quoted("kxrec " + package) + " -> 33"));
+  EXPECT_TRUE(Has(r, "exec " + Quoted("kxrec " + Shown(package)) + " -> 33"));
   EXPECT_EQ(r.transcript[Find(r, "exec ") + 1], "enddialog 1");
-  EXPECT_EQ(Recorded(), "cwd " + dir.path() + "\narg " + package + "\n");
+  EXPECT_EQ(Recorded(), "cwd " + Shown(dir.path()) + "\narg " + Shown(package) + "\n");
 }
 
 TEST_F(E2eTest, APackagePathOfAnyCharactersReachesTheArchiverAsOneArgument) {
+  POSIX_HOST_ONLY("double quotes in file names are Linux's");
   WriteWinIni("[extensions]\nzip=kxrec\n");
   std::string odd = dir / "my pkg;$(x) `y` \"q\"";
   support::WriteFile(odd, support::ReadFile(Pack({})));
@@ -97,7 +98,7 @@ TEST_F(E2eTest, AnArchiverLineTooLongIsNeverStartedCutShort) {
 // The command line has room for 261 characters and its NUL: a line of 261
 // starts, one of 262 is refused.
 TEST_F(E2eTest, AnArchiverLineOfTheLongestLengthStarts) {
-  std::string package = Pack({});
+  std::string package = Shown(Pack({}));
   for (size_t length : {261u, 262u}) {
     SCOPED_TRACE(length);
     std::string archiver = "/nowhere/";
@@ -140,6 +141,8 @@ TEST_F(E2eTest, RunKorvexWithoutAnArchiver) {
 const std::string TEST_STUB = KORVEX_BUILD_DIR "/tests/bin/korvex-sfx-test";
 
 TEST_F(E2eTest, ThreeDControls) {
+  POSIX_HOST_ONLY("the test library's 3D-controls libraries; the Windows stub's come from the system folder "
+                  "only, which tests/wine/run.sh checks with a planted CTL3DV2.DLL");
   std::string log = dir / "libraries.log";
   struct Case {
     const char* what;
@@ -188,7 +191,7 @@ TEST_F(E2eTest, TheShippedStubIgnoresTheTestSettings) {
   EXPECT_EQ(tested.exitCode, 0);
   EXPECT_EQ(tested.transcript, plain.transcript);
   EXPECT_FALSE(support::FileExists(log));
-  EXPECT_EQ(support::ReadFile(support::StubProgram()).find("KORVEX_TEST_"), std::string::npos);
+  EXPECT_EQ(support::ReadFile(Stub()).find("KORVEX_TEST_"), std::string::npos);
 }
 
 // The after-unzip command is found in the unzip folder before PATH, and a
@@ -196,6 +199,7 @@ TEST_F(E2eTest, TheShippedStubIgnoresTheTestSettings) {
 // (extraction gives none). The package ends with the command's status, its
 // output on the package's own standard output and error.
 TEST_F(E2eTest, TheCommandThePackageBroughtRunsAndItsStatusEndsThePackage) {
+  POSIX_HOST_ONLY("#! scripts, and a package that waits for its command and ends with its status");
   support::WriteFile(input + "/setup.sh", "#!/bin/sh\necho \"setup ran in $(pwd) with $1\"\necho oops >&2\nexit 7\n");
   support::WriteFile(input + "/bin/run.sh", "#! /bin/sh -e\necho run.sh ran\n");
   support::WriteFile(input + "/kxrec-copy", support::ReadFile(binDir + "/kxrec"));
@@ -219,7 +223,7 @@ TEST_F(E2eTest, TheCommandThePackageBroughtRunsAndItsStatusEndsThePackage) {
     std::filesystem::remove_all(out);
     std::remove(recordFile.c_str());
     std::string package = Pack({"--run", c.command});
-    RunResult r = Run(package, {"type 106 " + out, "click 1"}, {{"PATH", elsewhere + ":" + binDir + ":/usr/bin:/bin"}});
+    RunResult r = Run(package, {"type 106 " + Shown(out), "click 1"}, {{"PATH", elsewhere + ":" + binDir + ":/usr/bin:/bin"}});
     EXPECT_EQ(r.exitCode, c.status) << r.err;
     ASSERT_FALSE(r.transcript.empty());
     EXPECT_EQ(r.transcript.back(), "exit " + std::to_string(c.status));

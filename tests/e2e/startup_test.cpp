@@ -22,7 +22,7 @@ TEST_F(E2eTest, StartUpFailuresEndWithoutADialog) {
   };
   // A byte the loader never maps, so the program still starts: the stub's
   // section table, at the end of its file.
-  const size_t stubSize = support::ReadFile(support::StubProgram()).size();
+  const size_t stubSize = support::ReadFile(Stub()).size();
   const Case cases[] = {
       {"a byte of the stub changed", [&](std::string& b) { b[stubSize - 16] ^= 1; }, corrupt},
       {"cut short", [](std::string& b) { b.resize(b.size() - 30); }, damaged},
@@ -42,9 +42,9 @@ TEST_F(E2eTest, StartUpFailuresEndWithoutADialog) {
 TEST_F(E2eTest, TheCommandLineChangesNothing) {
   std::string package = Pack({});
   std::string script = dir / "s";
-  support::WriteFile(script, "type 106 " + out + "\nclick 1\n");
-  support::ProcessResult p = support::Run({package, "-x", "--folder", "/elsewhere", "extra"},
-                                          {{"KORVEX_SCRIPT", script}, {"KORVEX_TRANSCRIPT", dir / "t"}});
+  support::WriteFile(script, "type 106 " + Shown(out) + "\nclick 1\n");
+  support::ProcessResult p =
+      Start({package, "-x", "--folder", "/elsewhere", "extra"}, {{"KORVEX_SCRIPT", script}, {"KORVEX_TRANSCRIPT", dir / "t"}});
   EXPECT_EQ(p.exitCode, 0);
   EXPECT_TRUE(support::FileExists(out + "/readme.txt"));
 }
@@ -53,15 +53,18 @@ TEST_F(E2eTest, AScriptOfTwoLinesUnzips) {
   // As README shows it: the transcript goes to standard error.
   std::string package = Pack({});
   std::string script = dir / "s";
-  support::WriteFile(script, "type 106 " + out + "\nclick 1\n");
-  support::ProcessResult p = support::Run({package}, {{"KORVEX_SCRIPT", script}});
+  support::WriteFile(script, "type 106 " + Shown(out) + "\nclick 1\n");
+  support::ProcessResult p = Start({package}, {{"KORVEX_SCRIPT", script}});
   EXPECT_EQ(p.exitCode, 0);
+  // Windows text streams end their lines with \r\n.
+  if (OnWindows()) std::erase(p.err, '\r');
   EXPECT_NE(p.err.find("box dialog 0x0 \"Korvex Self-Extractor\" \"3 file(s) unzipped successfully\" -> OK\n"),
             std::string::npos)
       << p.err;
 }
 
 TEST_F(E2eTest, WithoutTerminalOrScriptThePackageSaysHowToRunIt) {
+  POSIX_HOST_ONLY("a Windows package always has its dialog to show");
   support::ProcessResult p = support::Run({Pack({})}, {{"KORVEX_SCRIPT", support::UNSET}});
   EXPECT_EQ(p.exitCode, 255);
   ASSERT_FALSE(p.err.empty());
@@ -73,6 +76,7 @@ TEST_F(E2eTest, WithoutTerminalOrScriptThePackageSaysHowToRunIt) {
 // A package starts from any path Linux allows: longer than the program's
 // 260-byte buffer, with a backslash, blanks or other languages in it.
 TEST_F(E2eTest, APackageStartsFromAnyPath) {
+  POSIX_HOST_ONLY("paths past 260 characters and backslashes in file names are Linux's");
   std::string bytes = support::ReadFile(Pack({}));
   std::string deep = dir.path();
   while (deep.size() < 280) deep += "/" + std::string(40, 'd');
@@ -84,7 +88,7 @@ TEST_F(E2eTest, APackageStartsFromAnyPath) {
     support::WriteFile(path, bytes);
     chmod(path.c_str(), 0755);
     std::filesystem::remove_all(out);
-    RunResult r = Run(path, {"type 106 " + out, "click 1"});
+    RunResult r = Run(path, {"type 106 " + Shown(out), "click 1"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(Has(r, "status \"3 file(s) unzipped successfully\""));
     EXPECT_EQ(support::ReadFile(out + "/readme.txt"), support::ReadFile(input + "/readme.txt"));

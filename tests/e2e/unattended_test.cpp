@@ -23,6 +23,7 @@ support::ProcessResult RunDetached(const std::string& package, std::map<std::str
 }  // namespace
 
 TEST_F(E2eTest, KorvexFolderUnzipsWithoutATerminal) {
+  POSIX_HOST_ONLY("KORVEX_FOLDER, a package with neither terminal nor script");
   support::WriteFile(input + "/setup.sh", "#!/bin/sh\necho \"set up in $(pwd)\"\n");
   std::string package = Pack({"--run", "setup.sh", "--intro", "Welcome"});
   support::ProcessResult first = RunDetached(package, {{"KORVEX_FOLDER", out}});
@@ -52,6 +53,7 @@ TEST_F(E2eTest, KorvexFolderUnzipsWithoutATerminal) {
 }
 
 TEST_F(E2eTest, WithNeitherTerminalNorFolderThePackageSaysBothWays) {
+  POSIX_HOST_ONLY("a Windows package always has its dialog to show");
   support::ProcessResult r = RunDetached(Pack({}), {});
   EXPECT_EQ(r.exitCode, 255);
   EXPECT_NE(r.err.find("run it from a terminal window, or unzip it without one with KORVEX_FOLDER="),
@@ -62,6 +64,7 @@ TEST_F(E2eTest, WithNeitherTerminalNorFolderThePackageSaysBothWays) {
 // A double-click in a file manager: no terminal, but a display. The package
 // opens itself in the first terminal emulator there is.
 TEST_F(E2eTest, InAGraphicalSessionThePackageOpensATerminalEmulator) {
+  POSIX_HOST_ONLY("the terminal emulators of a Linux desktop");
   std::string package = Pack({});
   std::string bin = dir / "emulators";
   struct Case {

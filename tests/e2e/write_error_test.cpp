@@ -7,6 +7,7 @@
 #include "tests/e2e/e2e_fixture.h"
 
 TEST_F(E2eTest, EveryWriteErrorEndsTheRunAndLeavesOnlyWrittenData) {
+  POSIX_HOST_ONLY("the shim that fails writes is preloaded into a Linux process");
   // Written behind in 64 KB pieces: the first and the second go out while
   // the entry is decoded, the rest only when the file is stamped and closed.
   std::string folder = dir / "big";
@@ -25,7 +26,7 @@ TEST_F(E2eTest, EveryWriteErrorEndsTheRunAndLeavesOnlyWrittenData) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", errno " + std::to_string(error));
       std::filesystem::remove_all(out);
-      RunResult r = Run(package, {"type 106 " + out, "click 1"},
+      RunResult r = Run(package, {"type 106 " + Shown(out), "click 1"},
                         {{"LD_PRELOAD", std::string(KORVEX_BUILD_DIR) + "/tests/bin/libfail_writes.so"},
                          {"ASAN_OPTIONS", "verify_asan_link_order=0"},
                          {"FAIL_WRITES_NAME", "big.bin"},

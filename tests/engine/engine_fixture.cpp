@@ -26,7 +26,8 @@ std::string EngineTest::MakePackage(const std::vector<ZipEntry>& entries, const 
   long block = -1;
   if (package.configInFile) {
     block = static_cast<long>(file.size());
-    file += std::string("QRT\x01sfx\x02", 8) + std::string(22, '\0');
+    file += std::string(reinterpret_cast<const char*>(CONFIG_SIGNATURE), CONFIG_SIGNATURE_SIZE) +
+            std::string(CONFIG_BLOCK_SIZE - CONFIG_SIGNATURE_SIZE, '\0');
     file += std::string(64, 'T');
   }
   ConfigBlock config = {};

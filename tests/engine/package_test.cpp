@@ -33,10 +33,11 @@ TEST_F(EngineTest, SelfCheckZeroesOnlyTheFieldAfterTheFirstSignature) {
   std::string bytes = support::ReadFile(package);
   size_t second = bytes.find(std::string(64, 'T'));
   ASSERT_NE(second, std::string::npos);
-  bytes.replace(second, 12, std::string("QRT\x01sfx\x02\x01\x02\x03\x04", 12));
-  std::memset(bytes.data() + support::FindConfigBlock(bytes) + 8, 0, 4);
+  bytes.replace(second, 12,
+                std::string(reinterpret_cast<const char*>(CONFIG_SIGNATURE), CONFIG_SIGNATURE_SIZE) + "\x01\x02\x03\x04");
+  std::memset(bytes.data() + support::FindConfigBlock(bytes) + CONFIG_STUB_CRC_OFFSET, 0, 4);
   uint32_t crc = support::Crc32(bytes.substr(0, configBlock.archiveOffset));
-  std::memcpy(bytes.data() + support::FindConfigBlock(bytes) + 8, &crc, 4);
+  std::memcpy(bytes.data() + support::FindConfigBlock(bytes) + CONFIG_STUB_CRC_OFFSET, &crc, 4);
   support::WriteFile(package, bytes);
   configBlock.stubCrc = crc;
   EXPECT_TRUE(Start(package));

@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "tests/support/zip_builder.h"
 
 namespace pack {
 
-const std::string SIGNATURE("QRT\x01sfx\x02", 8);
+const std::string SIGNATURE(reinterpret_cast<const char*>(CONFIG_SIGNATURE), CONFIG_SIGNATURE_SIZE);
 
 namespace {
 
+// Bounds-checked: a test must not read past a package it has got wrong.
 uint16_t Get16(const std::string& s, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(s.at(at)) | static_cast<uint8_t>(s.at(at + 1)) << 8);
 }
@@ -33,7 +35,8 @@ void Put32(std::string& s, uint32_t v) {
 
 std::string FakeStub(size_t size, size_t blockOffset, uint32_t seed) {
   std::string stub = support::RandomBytes(size, seed);
-  stub.replace(blockOffset, 30, SIGNATURE + std::string(22, '\0'));
+  std::string blankFields(CONFIG_BLOCK_SIZE - CONFIG_SIGNATURE_SIZE, '\0');
+  stub.replace(blockOffset, CONFIG_BLOCK_SIZE, SIGNATURE + blankFields);
   return stub;
 }
 
@@ -68,7 +71,7 @@ std::string MakeZip(const InputZip& zip) {
     uint32_t crc = support::Crc32(e.data);
     uint16_t flags = static_cast<uint16_t>(e.flags | (e.streamed ? 0x0008 : 0));
     uint32_t offset = static_cast<uint32_t>(local.size());
-    Put32(local, 0x04034B50);
+    Put32(local, LOCAL_SIGNATURE);
     Put16(local, 20);
     Put16(local, flags);
     Put16(local, method);
@@ -81,12 +84,12 @@ std::string MakeZip(const InputZip& zip) {
     Put16(local, static_cast<uint32_t>(e.localExtra.size()));
     local += e.name + e.localExtra + data;
     if (e.streamed) {
-      Put32(local, 0x08074B50);
+      Put32(local, DESCRIPTOR_SIGNATURE);
       Put32(local, crc);
       Put32(local, static_cast<uint32_t>(data.size()));
       Put32(local, static_cast<uint32_t>(e.data.size()));
     }
-    Put32(central, 0x02014B50);
+    Put32(central, CENTRAL_SIGNATURE);
     Put16(central, e.madeBy);
     Put16(central, 20);
     Put16(central, flags);
@@ -110,7 +113,7 @@ std::string MakeZip(const InputZip& zip) {
   if (zip.zip64EndRecord) {
     uint64_t zip64End = local.size() + central.size();
     std::string record;
-    Put32(record, 0x06064B50);
+    Put32(record, ZIP64_END_SIGNATURE);
     Put32(record, 44);
     Put32(record, 0);
     Put16(record, 45);
@@ -122,14 +125,14 @@ std::string MakeZip(const InputZip& zip) {
       Put32(record, static_cast<uint32_t>(v));
       Put32(record, 0);
     }
-    Put32(record, 0x07064B50);
+    Put32(record, ZIP64_LOCATOR_SIGNATURE);
     Put32(record, 0);
     Put32(record, static_cast<uint32_t>(zip64End));
     Put32(record, 0);
     Put32(record, 1);
     out += record;
   }
-  Put32(out, 0x06054B50);
+  Put32(out, END_SIGNATURE);
   Put32(out, 0);
   Put16(out, static_cast<uint32_t>(zip.entries.size()));
   Put16(out, static_cast<uint32_t>(zip.entries.size()));
@@ -148,23 +151,24 @@ PackageView ReadPackage(const std::string& path) {
     return p;
   }
   p.blockOffset = static_cast<size_t>(block);
-  p.stubCrc = Get32(p.bytes, p.blockOffset + 8);
-  p.archiveOffset = Get32(p.bytes, p.blockOffset + 12);
-  p.settingsOffset = Get32(p.bytes, p.blockOffset + 16);
-  p.endRecordOffset = Get32(p.bytes, p.blockOffset + 20);
-  p.options = static_cast<uint8_t>(p.bytes[p.blockOffset + 28]);
+  if (p.blockOffset + CONFIG_BLOCK_SIZE > p.bytes.size()) {
+    ADD_FAILURE() << path << " ends inside its configuration block";
+    return p;
+  }
+  std::memcpy(&p.config, p.bytes.data() + p.blockOffset, CONFIG_BLOCK_SIZE);
   return p;
 }
 
 uint32_t StubCrcOf(const PackageView& p) {
-  std::string region = p.bytes.substr(0, p.archiveOffset);
-  region.replace(p.bytes.find(SIGNATURE) + 8, 4, std::string(4, '\0'));
+  std::string region = p.bytes.substr(0, p.config.archiveOffset);
+  region.replace(p.bytes.find(SIGNATURE) + CONFIG_STUB_CRC_OFFSET, 4, std::string(4, '\0'));
   return support::Crc32(region);
 }
 
 std::vector<std::string> SettingsStrings(const PackageView& p) {
-  if (p.settingsOffset == 0) return {};
-  std::string block = support::RawInflate(p.bytes.substr(p.settingsOffset, p.archiveOffset - p.settingsOffset));
+  if (p.config.settingsOffset == 0) return {};
+  std::string block =
+      support::RawInflate(p.bytes.substr(p.config.settingsOffset, p.config.archiveOffset - p.config.settingsOffset));
   EXPECT_TRUE(!block.empty() && block.back() == '\0') << "the block does not end with a NUL";
   std::vector<std::string> strings;
   size_t start = 0;
@@ -174,34 +178,34 @@ std::vector<std::string> SettingsStrings(const PackageView& p) {
   return strings;
 }
 
-std::string LocalEntry::Content() const { return method == 8 ? support::RawInflate(data) : data; }
+std::string LocalEntry::Content() const { return method == METHOD_DEFLATED ? support::RawInflate(data) : data; }
 
 std::vector<LocalEntry> WalkArchive(const PackageView& p) {
   std::vector<LocalEntry> entries;
-  size_t at = p.archiveOffset;
-  while (at + 4 <= p.bytes.size()) {
+  size_t at = p.config.archiveOffset;
+  while (at + ZIP_SIGNATURE_SIZE <= p.bytes.size()) {
     uint32_t signature = Get32(p.bytes, at);
-    if (signature != 0x04034B50) {
-      EXPECT_TRUE(signature == 0x02014B50 || signature == 0x06054B50) << "a stray record at " << at;
+    if (signature != LOCAL_SIGNATURE) {
+      EXPECT_TRUE(signature == CENTRAL_SIGNATURE || signature == END_SIGNATURE) << "a stray record at " << at;
       return entries;
     }
-    LocalEntry e;
-    e.flags = Get16(p.bytes, at + 6);
-    e.method = Get16(p.bytes, at + 8);
-    e.modTime = Get16(p.bytes, at + 10);
-    e.modDate = Get16(p.bytes, at + 12);
-    e.crc32 = Get32(p.bytes, at + 14);
-    uint32_t compressedSize = Get32(p.bytes, at + 18);
-    e.uncompressedSize = Get32(p.bytes, at + 22);
-    size_t nameLength = Get16(p.bytes, at + 26);
-    size_t extraLength = Get16(p.bytes, at + 28);
-    e.name = p.bytes.substr(at + 30, nameLength);
-    e.extra = p.bytes.substr(at + 30 + nameLength, extraLength);
-    at += 30 + nameLength + extraLength;
-    e.data = p.bytes.substr(at, compressedSize);
-    at += compressedSize;
-    // The stub skips a descriptor of 16 bytes after flagged data.
-    if (e.flags & 0x0008) at += 16;
+    LocalEntry e{};
+    e.flags = Get16(p.bytes, at + LOCAL_FLAGS);
+    e.method = Get16(p.bytes, at + LOCAL_METHOD);
+    e.modTime = Get16(p.bytes, at + LOCAL_MOD_TIME);
+    e.modDate = Get16(p.bytes, at + LOCAL_MOD_DATE);
+    e.crc32 = Get32(p.bytes, at + LOCAL_CRC32);
+    e.compressedSize = Get32(p.bytes, at + LOCAL_COMPRESSED_SIZE);
+    e.uncompressedSize = Get32(p.bytes, at + LOCAL_UNCOMPRESSED_SIZE);
+    e.nameLength = Get16(p.bytes, at + LOCAL_NAME_LENGTH);
+    e.extraLength = Get16(p.bytes, at + LOCAL_EXTRA_LENGTH);
+    e.name = p.bytes.substr(at + LOCAL_RECORD_SIZE, e.nameLength);
+    e.extra = p.bytes.substr(at + LOCAL_RECORD_SIZE + e.nameLength, e.extraLength);
+    at += LOCAL_RECORD_SIZE + e.nameLength + e.extraLength;
+    e.data = p.bytes.substr(at, e.compressedSize);
+    at += e.compressedSize;
+    // The stub skips a descriptor after flagged data.
+    if (e.flags & FLAG_DATA_DESCRIPTOR) at += DATA_DESCRIPTOR_SIZE;
     entries.push_back(e);
   }
   ADD_FAILURE() << "the walk ran off the end of the package";
@@ -209,26 +213,26 @@ std::vector<LocalEntry> WalkArchive(const PackageView& p) {
 }
 
 std::vector<CentralEntry> CentralDirectory(const PackageView& p, std::string* comment) {
-  size_t end = p.endRecordOffset;
-  EXPECT_EQ(Get32(p.bytes, end), 0x06054B50u);
-  size_t count = Get16(p.bytes, end + 10);
-  size_t at = Get32(p.bytes, end + 16);
-  if (comment) *comment = p.bytes.substr(end + 22, Get16(p.bytes, end + 20));
+  size_t end = p.config.endRecordOffset;
+  EXPECT_EQ(Get32(p.bytes, end), END_SIGNATURE);
+  size_t count = Get16(p.bytes, end + END_ENTRIES);
+  size_t at = Get32(p.bytes, end + END_CENTRAL_OFFSET);
+  if (comment) *comment = p.bytes.substr(end + END_RECORD_SIZE, Get16(p.bytes, end + END_COMMENT_LENGTH));
   std::vector<CentralEntry> entries;
   for (size_t i = 0; i < count; i++) {
-    EXPECT_EQ(Get32(p.bytes, at), 0x02014B50u) << "central record " << i;
+    EXPECT_EQ(Get32(p.bytes, at), CENTRAL_SIGNATURE) << "central record " << i;
     CentralEntry e;
-    e.madeBy = Get16(p.bytes, at + 4);
-    e.flags = Get16(p.bytes, at + 8);
-    e.crc32 = Get32(p.bytes, at + 16);
-    e.compressedSize = Get32(p.bytes, at + 20);
-    size_t nameLength = Get16(p.bytes, at + 28);
-    size_t extraLength = Get16(p.bytes, at + 30);
-    size_t commentLength = Get16(p.bytes, at + 32);
-    e.localOffset = Get32(p.bytes, at + 42);
-    e.name = p.bytes.substr(at + 46, nameLength);
-    e.extra = p.bytes.substr(at + 46 + nameLength, extraLength);
-    at += 46 + nameLength + extraLength + commentLength;
+    e.versionMadeBy = Get16(p.bytes, at + CENTRAL_VERSION_MADE_BY);
+    e.flags = Get16(p.bytes, at + CENTRAL_FLAGS);
+    e.crc32 = Get32(p.bytes, at + CENTRAL_CRC32);
+    e.compressedSize = Get32(p.bytes, at + CENTRAL_COMPRESSED_SIZE);
+    size_t nameLength = Get16(p.bytes, at + CENTRAL_NAME_LENGTH);
+    size_t extraLength = Get16(p.bytes, at + CENTRAL_EXTRA_LENGTH);
+    size_t commentLength = Get16(p.bytes, at + CENTRAL_COMMENT_LENGTH);
+    e.localOffset = Get32(p.bytes, at + CENTRAL_LOCAL_OFFSET);
+    e.name = p.bytes.substr(at + CENTRAL_RECORD_SIZE, nameLength);
+    e.extra = p.bytes.substr(at + CENTRAL_RECORD_SIZE + nameLength, extraLength);
+    at += CENTRAL_RECORD_SIZE + nameLength + extraLength + commentLength;
     entries.push_back(e);
   }
   EXPECT_EQ(at, end) << "the central directory does not end at the end record";

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "package/format.h"
 #include "tests/support/support.h"
+#include "tools/pack/zip_format.h"
 
 namespace pack {
 
@@ -59,11 +61,7 @@ std::string MakeZip(const InputZip& zip);
 struct PackageView {
   std::string bytes;
   size_t blockOffset = 0;
-  uint32_t stubCrc = 0;
-  uint32_t archiveOffset = 0;
-  uint32_t settingsOffset = 0;
-  uint32_t endRecordOffset = 0;
-  uint8_t options = 0;
+  ConfigBlock config{};  // as the package holds it
 };
 
 PackageView ReadPackage(const std::string& path);
@@ -73,14 +71,9 @@ uint32_t StubCrcOf(const PackageView& p);
 // The settings block inflated and cut at its NULs; empty when there is none.
 std::vector<std::string> SettingsStrings(const PackageView& p);
 
-struct LocalEntry {
+// A local entry: the fields of its header, its name, extra field and data.
+struct LocalEntry : LocalHeader {
   std::string name;
-  uint16_t flags = 0;
-  uint16_t method = 0;
-  uint16_t modTime = 0;
-  uint16_t modDate = 0;
-  uint32_t crc32 = 0;
-  uint32_t uncompressedSize = 0;
   std::string extra;
   std::string data;  // the compressed bytes
   std::string Content() const;  // inflated when deflated
@@ -91,15 +84,7 @@ struct LocalEntry {
 // on anything else.
 std::vector<LocalEntry> WalkArchive(const PackageView& p);
 
-struct CentralEntry {
-  std::string name;
-  uint16_t madeBy = 0;
-  uint16_t flags = 0;
-  uint32_t crc32 = 0;
-  uint32_t compressedSize = 0;
-  uint32_t localOffset = 0;
-  std::string extra;
-};
+using CentralEntry = CentralRecord;
 
 // The central directory found through the end record at endRecordOffset.
 std::vector<CentralEntry> CentralDirectory(const PackageView& p, std::string* comment = nullptr);

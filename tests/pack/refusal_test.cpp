@@ -96,6 +96,9 @@ const Case CASES[] = {
     {"control character", [](Env& e) { return e.FolderWith("a\nb.txt"); }, "control character"},
     {"C1 control character", [](Env& e) { return e.FolderWith("a\xC2\x85" "b.txt"); }, "control character"},
     {"not UTF-8", [](Env& e) { return e.FolderWith("\xFF.txt"); }, "not valid UTF-8"},
+    // An overlong form is shown as bytes too, never written to the terminal.
+    {"overlong UTF-8", [](Env& e) { return e.FolderWith("a\xC0\xAF" "b.txt"); },
+     "a\\xC0\\xAFb.txt: name is not valid UTF-8"},
     {"too long", [](Env& e) { return e.FolderWith(std::string(200, 'd') + "/" + std::string(60, 'e')); },
      "longer than 260 bytes"},
     {"fifo",

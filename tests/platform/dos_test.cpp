@@ -1,4 +1,5 @@
 // The DOS services as the target preparation and the extraction use them.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "platform/winapi.h"
 #include "tests/support/support.h"
+#include "tests/support/zip_builder.h"
 
 namespace {
 
@@ -67,6 +69,40 @@ TEST(Dos, FindFirstFillsTheTransferArea) {
     chmod((dir / "plain.txt").c_str(), 0444);
     ASSERT_EQ(DosFindFirst((dir / "plain.txt").c_str(), 0, &found), 0);
     EXPECT_NE(found.attribute & DOS_ATTR_READONLY, 0);
+  }
+}
+
+// Times outside what DOS can say read as its first or its last moment, never
+// as another date within the range.
+TEST(Dos, FindFirstHoldsTheDateWithinTheDosRange) {
+  support::TempDir dir;
+  struct Case {
+    const char* name;
+    int year;
+    WORD date;
+    WORD time;
+  } cases[] = {
+      {"before1980", 1975, support::DosDate(1980, 1, 1), support::DosTime(0, 0, 0)},
+      {"within", 2001, support::DosDate(2001, 6, 15), support::DosTime(12, 30, 44)},
+      {"after2107", 2150, support::DosDate(2107, 12, 31), support::DosTime(23, 59, 58)},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir / c.name;
+    support::WriteFile(path, "x");
+    std::tm local = {};
+    local.tm_year = c.year - 1900;
+    local.tm_mon = 5;
+    local.tm_mday = 15;
+    local.tm_hour = 12;
+    local.tm_min = 30;
+    local.tm_sec = 45;
+    local.tm_isdst = -1;
+    struct timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << c.name;
+    DOSFINDDATA found;
+    ASSERT_EQ(DosFindFirst(path.c_str(), 0, &found), 0) << c.name;
+    EXPECT_EQ(found.date, c.date) << c.name;
+    EXPECT_EQ(found.time, c.time) << c.name;
   }
 }
 

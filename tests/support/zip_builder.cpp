@@ -5,6 +5,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "package/format.h"
+
 namespace support {
 
 namespace {
@@ -70,7 +72,7 @@ ZipArchive BuildZip(const std::vector<ZipEntry>& entries, uint32_t base, const s
     uint16_t flags = static_cast<uint16_t>(e.flags | (e.descriptor ? 0x0008 : 0));
 
     std::string& out = zip.bytes;
-    Put32(out, 0x04034B50);
+    Put32(out, LOCAL_SIGNATURE);
     Put16(out, 20);
     Put16(out, flags);
     Put16(out, e.method);
@@ -85,13 +87,13 @@ ZipArchive BuildZip(const std::vector<ZipEntry>& entries, uint32_t base, const s
     out += e.extra;
     out += body;
     if (e.descriptor) {
-      Put32(out, 0x08074B50);
+      Put32(out, DESCRIPTOR_SIGNATURE);
       Put32(out, crc);
       Put32(out, static_cast<uint32_t>(body.size()));
       Put32(out, static_cast<uint32_t>(e.data.size()));
     }
 
-    Put32(central, 0x02014B50);
+    Put32(central, CENTRAL_SIGNATURE);
     Put16(central, 20);
     Put16(central, 20);
     Put16(central, flags);
@@ -113,7 +115,7 @@ ZipArchive BuildZip(const std::vector<ZipEntry>& entries, uint32_t base, const s
   uint32_t centralOffset = base + static_cast<uint32_t>(zip.bytes.size());
   zip.bytes += central;
   zip.endRecordOffset = static_cast<uint32_t>(zip.bytes.size());
-  Put32(zip.bytes, 0x06054B50);
+  Put32(zip.bytes, END_SIGNATURE);
   Put16(zip.bytes, 0);
   Put16(zip.bytes, 0);
   Put16(zip.bytes, static_cast<uint32_t>(entries.size()));
@@ -146,8 +148,7 @@ int64_t LocalTimeOfDos(uint16_t date, uint16_t time) {
 }
 
 long FindConfigBlock(const std::string& package) {
-  static const char SIGNATURE[] = {'Q', 'R', 'T', 0x01, 's', 'f', 'x', 0x02};
-  size_t at = package.find(std::string(SIGNATURE, sizeof SIGNATURE));
+  size_t at = package.find(std::string(reinterpret_cast<const char*>(CONFIG_SIGNATURE), CONFIG_SIGNATURE_SIZE));
   return at == std::string::npos ? -1 : static_cast<long>(at);
 }
 

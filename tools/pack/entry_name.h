@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <string>
 
+#include "package/format.h"
+
 // Longest stored name in bytes: the longest target path the stub can write.
-constexpr size_t MAX_NAME_LENGTH = 260;
+constexpr size_t MAX_NAME_LENGTH = MAX_PATH_LENGTH;
 
 // Fails, naming `where`, unless the stub can take the stored (UTF-8) name.
 // Folder entries end in "/".

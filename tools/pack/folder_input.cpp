@@ -10,6 +10,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/common/dos_time.h"
 #include "tools/pack/compress.h"
 #include "tools/pack/entry_name.h"
 #include "tools/pack/fail.h"
@@ -197,7 +198,7 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
     uint64_t compressed = PackageSize() - start;
     if (compressed < size) {
       if (size > MAX_OFFSET) Fail(Printable(item.utf8Name) + ": grew past 4 GB while being read");
-      r.method = 8;
+      r.method = METHOD_DEFLATED;
       r.versionNeeded = VERSION_DEFLATED;
       r.crc32 = static_cast<uint32_t>(crc);
       r.compressedSize = static_cast<uint32_t>(compressed);
@@ -222,7 +223,7 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
   CloseInput(file);
   if (level > 0 && (storedCrc != crc || storedSize != size)) Fail(Printable(item.utf8Name) + ": changed while being read");
   if (storedSize > MAX_OFFSET) Fail(Printable(item.utf8Name) + ": grew past 4 GB while being read");
-  r.method = 0;
+  r.method = METHOD_STORED;
   r.versionNeeded = VERSION_STORED;
   r.crc32 = static_cast<uint32_t>(storedCrc);
   r.compressedSize = static_cast<uint32_t>(storedSize);
@@ -281,20 +282,13 @@ void WriteFolderEntries(const std::vector<FolderItem>& items, int level, std::ve
 void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
   time_t t = static_cast<time_t>(seconds);
   struct tm local;
-  bool known = localtime_r(&t, &local) != nullptr;
-  bool early = known ? local.tm_year + 1900 < 1980 : seconds < 0;
-  if (early) {
-    date = (0 << 9) | (1 << 5) | 1;
-    time = 0;
-    return;
+  if (localtime_r(&t, &local)) {
+    DosDateTimeOfLocal(local, date, time);
+  } else if (seconds < 0) {
+    date = DOS_FIRST_DATE;
+    time = DOS_FIRST_TIME;
+  } else {
+    date = DOS_LAST_DATE;
+    time = DOS_LAST_TIME;
   }
-  if (!known || local.tm_year + 1900 > 2107) {
-    date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-    time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  // A leap second (60) would read as 30 two-second steps, past the minute.
-  int second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "package/format.h"
 #include "tools/pack/codepage.h"
 #include "tools/pack/compress.h"
 #include "tools/pack/fail.h"
@@ -44,14 +45,14 @@ std::string BuildSettingsBlock(const Settings& settings) {
   block += '\0';  // the third string, which the stub reads past
   block += intro + '\0';
   if (settings.haveFifth) block += fifth + '\0';
-  if (block.size() > MAX_SETTINGS_SIZE) {
+  if (block.size() > SETTINGS_MAX_SIZE) {
     Fail("settings block is " + std::to_string(block.size()) + " bytes, the stub takes at most " +
-         std::to_string(MAX_SETTINGS_SIZE));
+         std::to_string(SETTINGS_MAX_SIZE));
   }
   std::string stored = RawDeflate(block, 9);
-  if (stored.size() > MAX_SETTINGS_SIZE) {
+  if (stored.size() > SETTINGS_MAX_SIZE) {
     Fail("settings block deflates to " + std::to_string(stored.size()) + " bytes, the stub takes at most " +
-         std::to_string(MAX_SETTINGS_SIZE));
+         std::to_string(SETTINGS_MAX_SIZE));
   }
   return stored;
 }

@@ -1,10 +1,9 @@
 // The settings block: the strings a package carries for the stub, raw
 // deflated, between the stub image and the archive.
 //
-// Inflated, the block is NUL-terminated strings back to back: the unzip
-// folder, the after-unzip command, one the stub reads past (always empty
-// here), the intro text, and a fifth one when OPT_FIFTH_STRING is set. All
-// are stored in UTF-8, the stub's character set.
+// Its layout and limits are the package format's (package/format.h); the
+// string the stub reads past is always empty here. All strings are stored
+// in UTF-8, the stub's character set.
 #pragma once
 
 #include <string>
@@ -16,12 +15,6 @@ struct Settings {
   std::string fifth;
   bool haveFifth = false;
 };
-
-// What the stub's buffers and its reading of the block allow.
-constexpr size_t MAX_FOLDER_LENGTH = 261;
-constexpr size_t MAX_COMMAND_LENGTH = 99;
-constexpr size_t MAX_INTRO_LENGTH = 513;
-constexpr size_t MAX_SETTINGS_SIZE = 1000;  // stored, and inflated
 
 // The stored block, or an empty string when the package needs none (all
 // strings empty and no fifth string). Fails on a string the stub cannot

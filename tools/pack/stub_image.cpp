@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "package/config_block.h"
+#include "package/format.h"
 #include "tools/pack/fail.h"
 #include "tools/pack/input_file.h"
 

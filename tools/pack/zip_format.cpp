@@ -5,13 +5,9 @@
 #include "tools/pack/fail.h"
 #include "tools/pack/package_file.h"
 
-uint16_t Get16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
-}
+uint16_t Get16(const std::string& s, size_t at) { return Le16(reinterpret_cast<const uint8_t*>(s.data()) + at); }
 
-uint32_t Get32(const std::string& s, size_t at) {
-  return Get16(s, at) | static_cast<uint32_t>(Get16(s, at + 2)) << 16;
-}
+uint32_t Get32(const std::string& s, size_t at) { return Le32(reinterpret_cast<const uint8_t*>(s.data()) + at); }
 
 void Put16(std::string& s, uint16_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -23,9 +19,11 @@ void Put32(std::string& s, uint32_t v) {
   Put16(s, static_cast<uint16_t>(v >> 16));
 }
 
-std::string LocalHeaderBytes(const CentralRecord& r, const std::string& localExtra) {
-  std::string s;
-  Put32(s, LOCAL_SIGNATURE);
+namespace {
+
+// The fields a local header repeats of its central record, from the
+// version needed to the name's length, in the order both records hold them.
+void PutSharedFields(std::string& s, const CentralRecord& r) {
   Put16(s, r.versionNeeded);
   Put16(s, r.flags);
   Put16(s, r.method);
@@ -35,6 +33,14 @@ std::string LocalHeaderBytes(const CentralRecord& r, const std::string& localExt
   Put32(s, r.compressedSize);
   Put32(s, r.uncompressedSize);
   Put16(s, static_cast<uint16_t>(r.name.size()));
+}
+
+}  // namespace
+
+std::string LocalHeaderBytes(const CentralRecord& r, const std::string& localExtra) {
+  std::string s;
+  Put32(s, LOCAL_SIGNATURE);
+  PutSharedFields(s, r);
   Put16(s, static_cast<uint16_t>(localExtra.size()));
   return s + r.name + localExtra;
 }
@@ -43,15 +49,7 @@ std::string CentralHeaderBytes(const CentralRecord& r) {
   std::string s;
   Put32(s, CENTRAL_SIGNATURE);
   Put16(s, r.versionMadeBy);
-  Put16(s, r.versionNeeded);
-  Put16(s, r.flags);
-  Put16(s, r.method);
-  Put16(s, r.modTime);
-  Put16(s, r.modDate);
-  Put32(s, r.crc32);
-  Put32(s, r.compressedSize);
-  Put32(s, r.uncompressedSize);
-  Put16(s, static_cast<uint16_t>(r.name.size()));
+  PutSharedFields(s, r);
   Put16(s, static_cast<uint16_t>(r.extra.size()));
   Put16(s, static_cast<uint16_t>(r.comment.size()));
   Put16(s, 0);  // disk number

@@ -1,4 +1,4 @@
-// ZIP records as the builder writes them.
+// ZIP records as the builder writes them (their layout: package/format.h).
 //
 // Every local header carries the entry's real CRC and sizes and no data
 // descriptor follows the data: the stub takes sizes from the local header.
@@ -11,19 +11,7 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t LOCAL_SIGNATURE = 0x04034B50;  // "PK\3\4"
-constexpr uint32_t CENTRAL_SIGNATURE = 0x02014B50;  // "PK\1\2"
-constexpr uint32_t END_SIGNATURE = 0x06054B50;  // "PK\5\6"
-constexpr uint32_t ZIP64_LOCATOR_SIGNATURE = 0x07064B50;  // "PK\6\7"
-constexpr size_t LOCAL_RECORD_SIZE = 30;
-constexpr size_t CENTRAL_RECORD_SIZE = 46;
-constexpr size_t END_RECORD_SIZE = 22;
-constexpr size_t ZIP64_LOCATOR_SIZE = 20;
-
-constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
-constexpr uint16_t FLAG_STRONG_ENCRYPTION = 0x0040;
-constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
-constexpr uint16_t FLAG_UTF8 = 0x0800;
+#include "package/format.h"
 
 constexpr uint16_t EXTRA_ZIP64 = 0x0001;
 // Info-ZIP's Unicode Path field: version 1, the CRC-32 of the stored name,

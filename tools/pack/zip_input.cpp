@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/common/utf8.h"
 #include "tools/pack/codepage.h"
 #include "tools/pack/entry_name.h"
 #include "tools/pack/fail.h"
@@ -38,7 +39,7 @@ EndRecord FindEndRecord(const InputFile& file) {
   size_t best = std::string::npos;
   for (size_t at = tailSize >= END_RECORD_SIZE ? tailSize - END_RECORD_SIZE + 1 : 0; at-- > 0;) {
     if (Get32(tail, at) != END_SIGNATURE) continue;
-    size_t end = at + END_RECORD_SIZE + Get16(tail, at + 20);
+    size_t end = at + END_RECORD_SIZE + Get16(tail, at + END_COMMENT_LENGTH);
     if (end == tailSize) {
       best = at;
       break;
@@ -46,9 +47,14 @@ EndRecord FindEndRecord(const InputFile& file) {
     if (end < tailSize && best == std::string::npos) best = at;
   }
   if (best == std::string::npos) Fail(Printable(file.path) + ": not a ZIP file (no end record)");
-  return EndRecord{tailStart + best,      Get16(tail, best + 4),  Get16(tail, best + 6),
-                   Get16(tail, best + 8), Get16(tail, best + 10), Get32(tail, best + 12),
-                   Get32(tail, best + 16), Get16(tail, best + 20)};
+  return EndRecord{tailStart + best,
+                   Get16(tail, best + END_DISK),
+                   Get16(tail, best + END_CENTRAL_DISK),
+                   Get16(tail, best + END_DISK_ENTRIES),
+                   Get16(tail, best + END_ENTRIES),
+                   Get32(tail, best + END_CENTRAL_SIZE),
+                   Get32(tail, best + END_CENTRAL_OFFSET),
+                   Get16(tail, best + END_COMMENT_LENGTH)};
 }
 
 [[noreturn]] void FailZip64(const std::string& where) {
@@ -72,16 +78,15 @@ bool OemHost(uint16_t versionMadeBy) {
 }
 
 // The Unicode Path subfield's name, when it belongs to this stored name.
-bool UnicodePathName(const std::string& extra, const std::string& raw, std::string& utf8) {
+bool UnicodePathName(const std::string& extra, const std::string& raw, std::string& name) {
   size_t at = 0;
   while (at + 4 <= extra.size()) {
     size_t length = Get16(extra, at + 2);
     if (at + 4 + length > extra.size()) return false;
     if (Get16(extra, at) == EXTRA_UNICODE_PATH && length >= 5 && extra[at + 4] == 1) {
       uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-      std::u32string unused;
-      utf8 = extra.substr(at + 9, length - 5);
-      return Get32(extra, at + 5) == crc && DecodeUtf8(utf8, unused);
+      name = extra.substr(at + 9, length - 5);
+      return Get32(extra, at + 5) == crc && utf8::IsWellFormed(name);
     }
     at += 4 + length;
   }
@@ -103,16 +108,16 @@ void CheckLocalAgrees(const std::string& header, const std::string& localName, c
                       const CentralRecord& r, const std::string& where) {
   std::string disagree = where + ": local header and central directory disagree on the ";
   if (localName != rawName) Fail(disagree + "name");
-  if (Get16(header, 8) != r.method) Fail(disagree + "compression method");
-  bool streamed = (Get16(header, 6) & FLAG_DESCRIPTOR) != 0;
+  if (Get16(header, LOCAL_METHOD) != r.method) Fail(disagree + "compression method");
+  bool streamed = (Get16(header, LOCAL_FLAGS) & FLAG_DATA_DESCRIPTOR) != 0;
   struct Field {
     size_t at;
     uint32_t central;
     const char* what;
   };
-  const Field fields[] = {{14, r.crc32, "CRC-32"},
-                          {18, r.compressedSize, "compressed size"},
-                          {22, r.uncompressedSize, "uncompressed size"}};
+  const Field fields[] = {{LOCAL_CRC32, r.crc32, "CRC-32"},
+                          {LOCAL_COMPRESSED_SIZE, r.compressedSize, "compressed size"},
+                          {LOCAL_UNCOMPRESSED_SIZE, r.uncompressedSize, "uncompressed size"}};
   for (const Field& f : fields) {
     uint32_t local = Get32(header, f.at);
     if (local != f.central && !(streamed && local == 0)) Fail(disagree + f.what);
@@ -135,7 +140,7 @@ void CheckData(const InputFile& file, const ZipEntry& e, const std::string& wher
     from += piece.size();
     left -= piece.size();
   };
-  if (r.method == 0) {
+  if (r.method == METHOD_STORED) {
     while (left > 0) {
       ReadPiece();
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
@@ -208,22 +213,22 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if (at + CENTRAL_RECORD_SIZE > central.size() || Get32(central, at) != CENTRAL_SIGNATURE) Fail(corrupt);
   ZipEntry e;
   CentralRecord& r = e.record;
-  r.versionMadeBy = Get16(central, at + 4);
-  r.versionNeeded = Get16(central, at + 6);
-  r.flags = Get16(central, at + 8);
-  r.method = Get16(central, at + 10);
-  r.modTime = Get16(central, at + 12);
-  r.modDate = Get16(central, at + 14);
-  r.crc32 = Get32(central, at + 16);
-  r.compressedSize = Get32(central, at + 20);
-  r.uncompressedSize = Get32(central, at + 24);
-  size_t nameLength = Get16(central, at + 28);
-  size_t extraLength = Get16(central, at + 30);
-  size_t commentLength = Get16(central, at + 32);
-  uint16_t disk = Get16(central, at + 34);
-  r.internalAttributes = Get16(central, at + 36);
-  r.externalAttributes = Get32(central, at + 38);
-  uint32_t localOffset = Get32(central, at + 42);
+  r.versionMadeBy = Get16(central, at + CENTRAL_VERSION_MADE_BY);
+  r.versionNeeded = Get16(central, at + CENTRAL_VERSION_NEEDED);
+  r.flags = Get16(central, at + CENTRAL_FLAGS);
+  r.method = Get16(central, at + CENTRAL_METHOD);
+  r.modTime = Get16(central, at + CENTRAL_MOD_TIME);
+  r.modDate = Get16(central, at + CENTRAL_MOD_DATE);
+  r.crc32 = Get32(central, at + CENTRAL_CRC32);
+  r.compressedSize = Get32(central, at + CENTRAL_COMPRESSED_SIZE);
+  r.uncompressedSize = Get32(central, at + CENTRAL_UNCOMPRESSED_SIZE);
+  size_t nameLength = Get16(central, at + CENTRAL_NAME_LENGTH);
+  size_t extraLength = Get16(central, at + CENTRAL_EXTRA_LENGTH);
+  size_t commentLength = Get16(central, at + CENTRAL_COMMENT_LENGTH);
+  uint16_t disk = Get16(central, at + CENTRAL_DISK);
+  r.internalAttributes = Get16(central, at + CENTRAL_INTERNAL_ATTRIBUTES);
+  r.externalAttributes = Get32(central, at + CENTRAL_EXTERNAL_ATTRIBUTES);
+  uint32_t localOffset = Get32(central, at + CENTRAL_LOCAL_OFFSET);
   at += CENTRAL_RECORD_SIZE;
   if (at + nameLength + extraLength + commentLength > central.size()) Fail(corrupt);
   std::string raw = central.substr(at, nameLength);
@@ -234,33 +239,32 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   // The name: UTF-8 when flagged or when a Unicode Path field or the host
   // says so, code page 437 otherwise. The package stores it in UTF-8, the
   // stub's character set, with bit 11 where it is not plain ASCII.
-  std::string utf8;
-  std::u32string unused;
+  std::string name;
   bool wasUtf8 = (r.flags & FLAG_UTF8) != 0;
   if (wasUtf8) {
-    if (!DecodeUtf8(raw, unused)) Fail(Printable(file.path) + ": entry " + Printable(raw) + ": name flagged UTF-8 is not UTF-8");
-    utf8 = raw;
-  } else if (UnicodePathName(extra, raw, utf8)) {
-  } else if (!OemHost(r.versionMadeBy) && !IsAscii(raw) && DecodeUtf8(raw, unused)) {
-    utf8 = raw;
+    if (!utf8::IsWellFormed(raw)) Fail(Printable(file.path) + ": entry " + Printable(raw) + ": name flagged UTF-8 is not UTF-8");
+    name = raw;
+  } else if (UnicodePathName(extra, raw, name)) {
+  } else if (!OemHost(r.versionMadeBy) && !IsAscii(raw) && utf8::IsWellFormed(raw)) {
+    name = raw;
   } else {
-    utf8 = Utf8FromCp437(raw);
+    name = Utf8FromCp437(raw);
   }
-  std::string where = Printable(file.path) + ": entry " + (utf8.empty() ? "\"\"" : Printable(utf8));
+  std::string where = Printable(file.path) + ": entry " + (name.empty() ? "\"\"" : Printable(name));
 
   if (r.compressedSize == MARK32 || r.uncompressedSize == MARK32 || localOffset == MARK32 || disk == MARK16) {
     FailZip64(where);
   }
   if (disk != 0) Fail(where + ": on another disk of a multi-disk archive");
   if (r.flags & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION)) Fail(where + ": encrypted, which the stub cannot extract");
-  if (r.method != 0 && r.method != 8) {
+  if (r.method != METHOD_STORED && r.method != METHOD_DEFLATED) {
     Fail(where + ": compression method " + std::to_string(r.method) + "; the stub takes only stored (0) and deflated (8)");
   }
-  CheckStoredName(utf8, where);
-  r.name = utf8;
+  CheckStoredName(name, where);
+  r.name = name;
   char last = r.name.back();
   if ((last == '/' || last == '\\') && r.compressedSize != 0) Fail(where + ": folder entry that holds data");
-  if (r.method == 0 && r.compressedSize != r.uncompressedSize) Fail(where + ": stored entry whose two sizes differ");
+  if (r.method == METHOD_STORED && r.compressedSize != r.uncompressedSize) Fail(where + ": stored entry whose two sizes differ");
 
   CheckExtraBlocks(extra, where, "central directory");
   // ZIP64 fields say nothing once every size is real; Unicode Path fields
@@ -268,7 +272,7 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   // a code page 437 comment is converted with the name.
   std::string unicodePath = UnicodePathExtra(r.name, r.name);
   std::string keptExtra = WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH);
-  r.flags &= static_cast<uint16_t>(~(FLAG_DESCRIPTOR | FLAG_UTF8));
+  r.flags &= static_cast<uint16_t>(~(FLAG_DATA_DESCRIPTOR | FLAG_UTF8));
   if (wasUtf8 || NameFlags(r.name) != 0) {
     if (!wasUtf8) r.comment = Utf8FromCp437(r.comment);
     r.flags |= FLAG_UTF8;
@@ -279,9 +283,9 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if (local < 0 || static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE > centralStart) Fail(where + ": local header missing");
   std::string header = ReadAt(file, static_cast<uint64_t>(local), LOCAL_RECORD_SIZE);
   if (Get32(header, 0) != LOCAL_SIGNATURE) Fail(where + ": local header missing");
-  if (Get16(header, 6) & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION)) Fail(where + ": encrypted, which the stub cannot extract");
-  uint64_t localNameLength = Get16(header, 26);
-  uint64_t localExtraLength = Get16(header, 28);
+  if (Get16(header, LOCAL_FLAGS) & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION)) Fail(where + ": encrypted, which the stub cannot extract");
+  uint64_t localNameLength = Get16(header, LOCAL_NAME_LENGTH);
+  uint64_t localExtraLength = Get16(header, LOCAL_EXTRA_LENGTH);
   CheckLocalAgrees(header, ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE, localNameLength), raw, r,
                    where);
   std::string localExtra = ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength, localExtraLength);
@@ -303,7 +307,7 @@ ZipInput ReadZip(const std::string& path) {
   std::string name = Printable(path);
   EndRecord end = FindEndRecord(file);
   if (end.offset >= ZIP64_LOCATOR_SIZE &&
-      Get32(ReadAt(file, end.offset - ZIP64_LOCATOR_SIZE, 4), 0) == ZIP64_LOCATOR_SIGNATURE) {
+      Get32(ReadAt(file, end.offset - ZIP64_LOCATOR_SIZE, ZIP_SIGNATURE_SIZE), 0) == ZIP64_LOCATOR_SIGNATURE) {
     FailZip64(name);
   }
   if (end.disk == MARK16 || end.centralDisk == MARK16 || end.entriesHere == MARK16 || end.entries == MARK16 ||
@@ -321,7 +325,7 @@ ZipInput ReadZip(const std::string& path) {
   std::string central = ReadAt(file, centralStart, end.centralSize);
   size_t at = 0;
   for (uint16_t i = 0; i < end.entries; i++) zip.entries.push_back(ReadEntry(file, central, at, shift, centralStart));
-  if (at + 4 <= central.size() && Get32(central, at) == CENTRAL_SIGNATURE) {
+  if (at + ZIP_SIGNATURE_SIZE <= central.size() && Get32(central, at) == CENTRAL_SIGNATURE) {
     Fail(name + ": more entries than its end record counts (ZIP64?)");
   }
   zip.comment = ReadAt(file, end.offset + END_RECORD_SIZE, end.commentLength);

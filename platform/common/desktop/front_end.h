@@ -97,8 +97,6 @@ HWND KeyTarget();
 // wParam is then that character, as in a window of the platform's Unicode
 // calls.
 void PostKeyPress(HWND target, UINT virtualKey, UINT character, bool alt);
-// The virtual key a typed character comes with.
-UINT VirtualKeyOfCharacter(UINT character);
 // The window under a point on the screen: a visible, enabled control of the
 // active dialog (statics let clicks through), else the dialog when the point
 // is in its client area. client gets the point in that window's client
@@ -108,7 +106,14 @@ HWND WindowFromPoint(POINT screen, POINT* client);
 // the window under it.
 void PostClick(POINT screen);
 
+// ---- What every front-end shares, on either host (front_end.cpp)
+
 // The names of message box buttons as users see them: "OK", "Cancel", ...
 const char* ButtonName(int id);
+// The virtual key a typed character comes with.
+UINT VirtualKeyOfCharacter(UINT character);
+// The box MessageBox asks for: the buttons its style names, and its default
+// button.
+MessageBoxRequest MessageBoxOf(HWND owner, LPCSTR text, LPCSTR title, UINT style);
 
 }  // namespace desktop

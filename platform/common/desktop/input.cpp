@@ -32,21 +32,6 @@ void PostKeyPress(HWND target, UINT virtualKey, UINT character, bool alt) {
                 KEY_REPEAT_ONCE | altBit | KEY_WAS_DOWN | KEY_RELEASED, 0, {0, 0}, 0});
 }
 
-UINT VirtualKeyOfCharacter(UINT c) {
-  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
-  switch (c) {
-    case ' ': return VK_SPACE;
-    case '\t': return VK_TAB;
-    case '\r': return VK_RETURN;
-    case 0x1B: return VK_ESCAPE;
-    case 0x08: return VK_BACK;
-    // Punctuation and other characters share one code; their ASCII values
-    // would read as arrows and editing keys ('.' is VK_DELETE).
-    default: return VK_PACKET;
-  }
-}
-
 HWND WindowFromPoint(POINT screen, POINT* client) {
   Window* dialog = FindWindow(ActiveDialog());
   if (dialog == nullptr) return nullptr;

@@ -17,7 +17,6 @@
 #include <set>
 
 #include "platform/common/desktop/transcript.h"
-#include "platform/posix/files.h"
 #include "platform/common/host.h"
 #include "platform/common/utf8.h"
 
@@ -209,23 +208,24 @@ class ScriptFrontEnd : public FrontEnd {
     }
     char style[16];
     std::snprintf(style, sizeof style, "0x%x", box.style);
-    transcript.Line(std::string("box ") + (FindWindow(box.owner) != nullptr ? "dialog" : "none") + " " + style + " " +
+    WindowView owner;
+    transcript.Line(std::string("box ") + (ViewWindow(box.owner, &owner) ? "dialog" : "none") + " " + style + " " +
                     Quote(host::ShownText(box.title)) + " " + Quote(host::ShownText(box.text)) + " -> " + ButtonName(answer));
     return answer;
   }
 
   void DialogShown(HWND dialog) override {
-    Window* d = FindWindow(dialog);
-    if (d == nullptr) return;
+    WindowView d;
+    if (!ViewWindow(dialog, &d)) return;
     shown_.insert(dialog);
-    transcript.Line("dialog " + Quote(host::ShownText(d->text)));
-    for (HWND h : d->children) {
-      Window* c = FindWindow(h);
-      if (c == nullptr) continue;
-      std::string line = "control " + std::to_string(static_cast<WORD>(c->id)) + " " + Quote(host::ShownText(c->text));
-      if (IsCheckBox(c) && c->check != 0) line += " checked";
-      if (!IsVisibleWindow(c)) line += " hidden";
-      if (c->style & WS_DISABLED) line += " disabled";
+    transcript.Line("dialog " + Quote(host::ShownText(d.text)));
+    for (HWND h : DialogControls(dialog)) {
+      WindowView c;
+      if (!ViewWindow(h, &c)) continue;
+      std::string line = "control " + std::to_string(static_cast<WORD>(c.id)) + " " + Quote(host::ShownText(c.text));
+      if (c.checkBox && c.checked) line += " checked";
+      if (c.hidden) line += " hidden";
+      if (c.disabled) line += " disabled";
       transcript.Line(line);
     }
   }
@@ -233,10 +233,10 @@ class ScriptFrontEnd : public FrontEnd {
   void DialogEnded(HWND, int result) override { transcript.Line("enddialog " + std::to_string(result)); }
 
   void TextChanged(HWND window, const std::string& previous) override {
-    Window* w = FindWindow(window);
-    if (w == nullptr || w->kind == WindowKind::Dialog || w->id != STATUS_CONTROL) return;
-    if (shown_.count(w->parent) == 0 || w->text == previous) return;
-    transcript.Line("status " + Quote(host::ShownText(w->text)));
+    WindowView w;
+    if (!ViewWindow(window, &w) || w.isDialog || w.id != STATUS_CONTROL) return;
+    if (shown_.count(w.parent) == 0 || w.text == previous) return;
+    transcript.Line("status " + Quote(host::ShownText(w.text)));
   }
 
   void CursorChanged(HCURSOR cursor) override {
@@ -302,15 +302,15 @@ class ScriptFrontEnd : public FrontEnd {
       }
       case ScriptAction::Type: {
         HWND control = Control(line);
-        Window* c = FindWindow(control);
-        if (c->kind != WindowKind::Edit) Fail(line.number, "control " + std::to_string(line.id) + " is not an edit field");
-        if (c->style & WS_DISABLED) Fail(line.number, "control " + std::to_string(line.id) + " is disabled");
-        SetFocus(control);
-        SendMessage(control, EM_SETSEL, 0, -1);
+        WindowView c;
+        ViewWindow(control, &c);
+        if (!c.edit) Fail(line.number, "control " + std::to_string(line.id) + " is not an edit field");
+        if (c.disabled) Fail(line.number, "control " + std::to_string(line.id) + " is disabled");
+        FocusForTyping(control);
         if (line.text.empty()) PostKeyPress(control, VK_DELETE, 0, false);
         for (size_t at = 0; at < line.text.size();) {
-          uint32_t c = utf8::NextCharacter(line.text, at);
-          if (c != utf8::INVALID) PostKeyPress(control, VirtualKeyOfCharacter(c), c, false);
+          uint32_t ch = utf8::NextCharacter(line.text, at);
+          if (ch != utf8::INVALID) PostKeyPress(control, VirtualKeyOfCharacter(ch), ch, false);
         }
         break;
       }

@@ -14,6 +14,12 @@
 // Input actions are delivered when the program next takes input: a modal
 // loop waiting, or a drain during an unzip run (a PeekMessage that finds the
 // queue empty).
+//
+// The front-end drives whichever windows its host has: the POSIX host's own
+// desktop model, or on the Win32 host the real dialog and message boxes of
+// user32. What it asks of them is the short list at the end of this file,
+// with KeyTarget, PostKeyPress and PostClick (front_end.h) and ActiveDialog,
+// SetKeyState, WaitCursor and ArrowCursor (desktop.h); each host gives them.
 #pragma once
 
 #include <memory>
@@ -50,5 +56,29 @@ bool ParseScript(const std::string& content, std::vector<ScriptLine>* lines, std
 // must end with exit code 255.
 std::unique_ptr<FrontEnd> StartScriptFrontEnd(const char* scriptPath, const char* transcriptPath, std::string& why,
                                               bool* failed);
+
+// ---- What the script front-end asks of the host's windows
+// (script_model.cpp on the POSIX host, win32/script_windows.cpp on Win32)
+
+// What the transcript says of a window, and what decides whether an action
+// applies to it.
+struct WindowView {
+  HWND parent = nullptr;  // a control's dialog
+  bool isDialog = false;
+  int id = 0;
+  std::string text;  // ANSI
+  bool edit = false;
+  bool checkBox = false;
+  bool checked = false;
+  bool hidden = false;
+  bool disabled = false;
+};
+// False when the handle is no window of the program's.
+bool ViewWindow(HWND window, WindowView* view);
+// A dialog's controls in the template's order.
+std::vector<HWND> DialogControls(HWND dialog);
+// Gives an edit field the focus with its whole text selected, so that what
+// is typed next replaces it.
+void FocusForTyping(HWND edit);
 
 }  // namespace desktop

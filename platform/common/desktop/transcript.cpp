@@ -18,7 +18,8 @@ bool Transcript::Open(const char* path, std::string& why) {
     ownsFile_ = false;
     return true;
   }
-  file_ = std::fopen(path, "w");
+  // Lines end in \n on every host (a Windows text stream would add \r).
+  file_ = std::fopen(path, "wb");
   if (file_ == nullptr) {
     why = std::string("cannot write the transcript ") + path + ": " + std::strerror(errno);
     return false;
