@@ -5,6 +5,7 @@
 
 #include "app/abort.h"
 #include "app/state.h"
+#include "app/unzip_run.h"
 #include "package/messages.h"
 #include "ui/ui.h"
 #include "unzip/unzip.h"
@@ -24,7 +25,8 @@ constexpr int ID_RUN_ARCHIVER = 113;
 
 constexpr int TEXT_SIZE = 300;
 constexpr int UNZIPPING_SIZE = 290;
-constexpr int FOLDER_LIMIT = 260;
+// The folder field takes the longest path the file calls do.
+constexpr int FOLDER_LIMIT = MAX_PATH_LENGTH;
 // The Windows folder leaves room for the "\TEMP" after it.
 constexpr UINT WINDOWS_FOLDER_SIZE = 251;
 // A command this long or shorter fits in the check box's label.
@@ -98,6 +100,17 @@ void InitDialog(HWND window) {
   ChooseDefaultFolder(window);
   state.dialogWindow = window;
   OfferAfterCommand(window);
+}
+
+// Makes folder (OEM) the current folder: 0 on success, 3 on failure.
+int ChangeToFolder(char* folder) {
+  size_t length = std::strlen(folder);
+  bool trimmed = length > 0 && folder[length - 1] == '\\';
+  if (trimmed) folder[length - 1] = '\0';
+  DosSelectDisk((folder[0] & 0xDF) - 'A');
+  int result = DosChangeDir(folder) != 0 ? 3 : 0;
+  if (trimmed) folder[length - 1] = '\\';
+  return result;
 }
 
 void Unzip(HWND window) {
@@ -175,9 +188,13 @@ BOOL MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
+namespace {
+
 void FormatUnzipping(char* buffer, int size) {
   wnsprintf(buffer, size, MessageText(MSG_UNZIPPING), FileNamePart(state.entryPathAnsi));
 }
+
+}  // namespace
 
 void ShowUnzipping() {
   char text[UNZIPPING_SIZE];
@@ -185,14 +202,4 @@ void ShowUnzipping() {
   SetDlgItemText(state.dialogWindow, ID_STATUS, text);
   // Repainted when the next drain dispatches the paint.
   InvalidateRect(GetDlgItem(state.dialogWindow, ID_STATUS), nullptr, FALSE);
-}
-
-int ChangeToFolder(char* folder) {
-  size_t length = std::strlen(folder);
-  bool trimmed = length > 0 && folder[length - 1] == '\\';
-  if (trimmed) folder[length - 1] = '\0';
-  DosSelectDisk((folder[0] & 0xDF) - 'A');
-  int result = DosChangeDir(folder) != 0 ? 3 : 0;
-  if (trimmed) folder[length - 1] = '\\';
-  return result;
 }
