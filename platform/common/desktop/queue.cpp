@@ -56,6 +56,9 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
   return false;
 }
 
+// Posts a message to be retrieved before everything already queued.
+void PostFirst(const MSG& msg) { queue.push_front(msg); }
+
 }  // namespace
 
 void PostInput(const MSG& msg) {
@@ -63,8 +66,6 @@ void PostInput(const MSG& msg) {
   m.time = ++ticks;
   queue.push_back(m);
 }
-
-void PostFirst(const MSG& msg) { queue.push_front(msg); }
 
 void ClearQueue() { queue.clear(); }
 
