@@ -26,7 +26,7 @@ double GbPerSecond(size_t bytes, F&& run) {
     run();
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  return bytes / best / 1e9;
+  return static_cast<double>(bytes) / best / 1e9;
 }
 
 }  // namespace

@@ -423,8 +423,9 @@ int main(int argc, char** argv) {
   };
   for (Corpus& c : corpora) {
     packCorpus(c);
-    std::printf("corpus %-6s %5zu files %8.1f MB, package %7.1f MB (%s)\n", c.name.c_str(), c.files, c.bytes / 1048576.0,
-                fs::file_size(c.package) / 1048576.0, c.level.c_str());
+    std::printf("corpus %-6s %5zu files %8.1f MB, package %7.1f MB (%s)\n", c.name.c_str(), c.files,
+                static_cast<double>(c.bytes) / 1048576.0,
+                static_cast<double>(fs::file_size(c.package)) / 1048576.0, c.level.c_str());
     std::fflush(stdout);
   }
 
@@ -473,7 +474,7 @@ int main(int argc, char** argv) {
   std::printf("\n%-7s %-6s %9s %9s %9s %9s  %-14s %-9s %s\n", "corpus", "place", "korvex", "bsdtar", "7-Zip", "unzip",
               "korvex/bsdtar", "processor", "peak MB (korvex bsdtar 7-Zip unzip)");
   for (const Corpus& c : corpora) {
-    double mb = c.bytes / 1048576.0;
+    double mb = static_cast<double>(c.bytes) / 1048576.0;
     for (const Place& place : places) {
       std::map<std::string, double> median;
       for (const Tool& t : tools) median[t.name] = Median(times[c.name][place.name][t.name]);
@@ -483,7 +484,7 @@ int main(int argc, char** argv) {
       // The same ratio of processor time (user and system).
       std::printf(" %9.2f ",
                   Median(cpuTimes[c.name][place.name]["korvex"]) / Median(cpuTimes[c.name][place.name]["bsdtar"]));
-      for (const Tool& t : tools) std::printf(" %5.2f", peaks[c.name][t.name] / 1024.0);
+      for (const Tool& t : tools) std::printf(" %5.2f", static_cast<double>(peaks[c.name][t.name]) / 1024.0);
       std::printf("\n");
     }
   }
@@ -516,12 +517,13 @@ int main(int argc, char** argv) {
         args.insert(args.begin(), {"strace", "-c", "-f", "-o", report.string()});
         Run(args, t.env, false);
         long calls = StraceCalls(report, t.name == "korvex" ? &stubTop : nullptr);
-        std::printf("  %s %.1f", t.name.c_str(), static_cast<double>(calls) / c->files);
+        std::printf("  %s %.1f", t.name.c_str(), static_cast<double>(calls) / static_cast<double>(c->files));
         fs::remove_all(out);
       }
       std::printf("\n    korvex's most frequent:");
       for (size_t i = 0; i < stubTop.size() && i < 8; i++) {
-        std::printf(" %s %.1f", stubTop[i].second.c_str(), static_cast<double>(stubTop[i].first) / c->files);
+        std::printf(" %s %.1f", stubTop[i].second.c_str(),
+                    static_cast<double>(stubTop[i].first) / static_cast<double>(c->files));
       }
       std::printf("\n");
     }
@@ -552,7 +554,8 @@ int main(int argc, char** argv) {
       Run(args, tools[0].env, false);
       long ir = CallgrindInstructions(report);
       std::printf("  %-9s %14ld instructions: %10.0f per file, %10.0f per MB\n", c->name.c_str(), ir,
-                  static_cast<double>(ir) / c->files, ir / (c->bytes / 1048576.0));
+                  static_cast<double>(ir) / static_cast<double>(c->files),
+                  static_cast<double>(ir) / (static_cast<double>(c->bytes) / 1048576.0));
       fs::remove_all(out);
     }
     std::fflush(stdout);

@@ -112,7 +112,7 @@ int main() {
   const std::string stream = Deflate(data);
   const std::string path = (std::filesystem::temp_directory_path() / "korvex_bench_inflate.bin").string();
   std::ofstream(path, std::ios::binary).write(stream.data(), static_cast<std::streamsize>(stream.size()));
-  std::printf("stream: %zu bytes (%.1f%% of the data)\n", stream.size(), 100.0 * stream.size() / data.size());
+  std::printf("stream: %zu bytes (%.1f%% of the data)\n", stream.size(), 100.0 * static_cast<double>(stream.size()) / static_cast<double>(data.size()));
 
   ResetExtractorForTests();
   state.decoder.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));

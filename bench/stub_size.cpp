@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("stub %s: %lld bytes (%.1f kB), stripped\n", stub.c_str(), static_cast<long long>(file.st_size),
-              file.st_size / 1000.0);
+              static_cast<double>(file.st_size) / 1000.0);
 
   std::ifstream map(stub + ".map");
   if (!map) {

@@ -18,6 +18,7 @@
 #include "app/abort.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "fuzz/fuzz_target.h"
 #include "inflate/inflate.h"
 #include "platform/test_hooks.h"
 #include "unzip/byte_source.h"

@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/unzip_run.h"
+#include "fuzz/fuzz_target.h"
 #include "package/config_block.h"
 #include "platform/test_hooks.h"
 

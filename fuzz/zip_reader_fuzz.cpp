@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "tools/pack/fail.h"
 #include "tools/pack/zip_input.h"
 

@@ -71,7 +71,7 @@ TEST_F(CrcTest, BothWaysAgreeWithTheDefinition) {
   std::mt19937 rng(1);
   for (size_t offset = 0; offset < 16; offset++) {
     for (size_t length = 0; length <= 400; length++) {
-      uint32_t start = rng();
+      uint32_t start = static_cast<uint32_t>(rng());
       uint32_t expected = BitwiseCrc(start, bytes + offset, length);
       ASSERT_EQ(UpdateCrcPortable(start, bytes + offset, length), expected) << offset << " " << length;
       state.crc = start;
@@ -81,7 +81,7 @@ TEST_F(CrcTest, BothWaysAgreeWithTheDefinition) {
   }
   if (!CrcClmulAvailable()) GTEST_SKIP() << "no carry-less multiply on this processor";
   for (size_t length : {size_t{64}, size_t{80}, size_t{128}, size_t{2048}, size_t{4096}}) {
-    uint32_t start = rng();
+    uint32_t start = static_cast<uint32_t>(rng());
     EXPECT_EQ(CrcFoldClmul(start, bytes + 3, length), BitwiseCrc(start, bytes + 3, length)) << length;
   }
 }

@@ -67,7 +67,7 @@ TEST_F(EngineTest, SelfCheckRefusals) {
 TEST_F(EngineTest, ANonZeroCrcIsNotNeededWhenTheCheckIsOff) {
   std::string package = MakePackage({{.name = "a", .data = "a"}});
   std::string bytes = support::ReadFile(package);
-  bytes[3] ^= 0xFF;  // damage in the stub region goes unseen
+  bytes[3] = static_cast<char>(bytes[3] ^ 0xFF);  // damage in the stub region goes unseen
   support::WriteFile(package, bytes);
   EXPECT_TRUE(Start(package));
 }

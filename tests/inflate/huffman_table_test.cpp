@@ -186,7 +186,7 @@ TEST_F(HuffmanTable, NoCodesAndTooManyCodesAllocateNothing) {
 // A random code: complete, or with one code taken out (incomplete).
 std::vector<uint16_t> RandomLengths(std::mt19937& rng, unsigned symbols, bool complete) {
   std::vector<unsigned> depths = {1, 1};
-  const unsigned leaves = 2 + rng() % (symbols - 1);
+  const unsigned leaves = 2 + static_cast<unsigned>(rng() % (symbols - 1));
   while (depths.size() < leaves) {
     // Often the last leaf split again, so that long codes occur.
     size_t at = rng() % 2 ? depths.size() - 1 : rng() % depths.size();

@@ -34,7 +34,7 @@ Decoded InflateTest::DecodeFromMemory(const std::string& stream, size_t room, ui
   std::vector<uint8_t> input(stream.begin(), stream.end());
   std::string output(room, '\0');
   BeginMemoryMode(input.data(), static_cast<uint16_t>(input.size()), reinterpret_cast<uint8_t*>(output.data()),
-                  room);
+                  static_cast<uint32_t>(room));
   state.outputCount = outputCount;
   uint16_t result = DecodeStream(state.decoder);
   output.resize(static_cast<size_t>(state.outputPtr - reinterpret_cast<uint8_t*>(output.data())));

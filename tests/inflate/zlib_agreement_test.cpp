@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ZlibAgreement,
                          ::testing::Combine(::testing::Values(Kind::TEXT, Kind::BINARY, Kind::RANDOM),
                                             ::testing::Values(0, 1, 2047, 2048, 2049, 32767, 32768, 32769,
                                                               2500000)),
-                         [](const auto& info) {
-                           return std::string(KindName(std::get<0>(info.param))) + "_" +
-                                  std::to_string(std::get<1>(info.param));
+                         [](const auto& instance) {
+                           return std::string(KindName(std::get<0>(instance.param))) + "_" +
+                                  std::to_string(std::get<1>(instance.param));
                          });
 
 }  // namespace

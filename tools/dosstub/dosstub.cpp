@@ -111,14 +111,14 @@ int main(int argc, char** argv) {
   size_t image = imageEnd - DOS_HEADER_SIZE;
   exe[0] = 'M';
   exe[1] = 'Z';
-  PutWord(exe, 0x02, imageEnd % 512);  // bytes in the last page
-  PutWord(exe, 0x04, (imageEnd + 511) / 512);  // pages
+  PutWord(exe, 0x02, static_cast<unsigned>(imageEnd % 512));  // bytes in the last page
+  PutWord(exe, 0x04, static_cast<unsigned>((imageEnd + 511) / 512));  // pages
   PutWord(exe, 0x06, 0);  // relocations
   PutWord(exe, 0x08, DOS_HEADER_SIZE / 16);  // header paragraphs
   PutWord(exe, 0x0A, STACK_BYTES / 16);  // extra paragraphs needed
   PutWord(exe, 0x0C, 0xFFFF);  // extra paragraphs wanted
   PutWord(exe, 0x0E, 0);  // SS
-  PutWord(exe, 0x10, ((image + 15) & ~size_t{15}) + STACK_BYTES);  // SP
+  PutWord(exe, 0x10, static_cast<unsigned>(((image + 15) & ~size_t{15}) + STACK_BYTES));  // SP
   PutWord(exe, 0x14, 0);  // IP
   PutWord(exe, 0x16, 0);  // CS
   PutWord(exe, 0x18, DOS_HEADER_SIZE);  // relocation table offset

@@ -28,8 +28,8 @@ Progress progress;
 void Draw() {
   double megabytes = 1024.0 * 1024.0;
   int percent = progress.total ? static_cast<int>(progress.done * 100 / progress.total) : 100;
-  std::fprintf(stderr, "\rkorvex-pack: %.1f of %.1f MB read (%d%%) ", progress.done / megabytes,
-               progress.total / megabytes, percent);
+  std::fprintf(stderr, "\rkorvex-pack: %.1f of %.1f MB read (%d%%) ", static_cast<double>(progress.done) / megabytes,
+               static_cast<double>(progress.total) / megabytes, percent);
   std::fflush(stderr);
   progress.shown = true;
 }

@@ -442,6 +442,8 @@ bool RedrawControl(HWND handle) {
   return true;
 }
 
+namespace {
+
 // The cells a shown dialog needs, its 3D shadow included.
 std::pair<int, int> NeededCells() {
   int width = 0;
@@ -455,6 +457,8 @@ std::pair<int, int> NeededCells() {
   }
   return {width, height};
 }
+
+}  // namespace
 
 bool TooSmall() {
   auto [width, height] = NeededCells();

@@ -33,6 +33,15 @@ int OldStat(int version, const char* path, struct stat* buffer);
 int OldLstat(int version, const char* path, struct stat* buffer);
 int OldFstat(int version, int fd, struct stat* buffer);
 
+// What the linker sends the calls to (--wrap), defined below.
+int __wrap___libc_start_main(MainFunction main, int argc, char** argv, InitFunction init, void (*fini)(),
+                             void (*rtldFini)(), void* stackEnd);
+int __wrap_stat(const char* path, struct stat* buffer);
+int __wrap_lstat(const char* path, struct stat* buffer);
+int __wrap_fstat(int fd, struct stat* buffer);
+int __wrap__dl_find_object(void* address, dl_find_object* result);
+int __wrap_close_range(unsigned first, unsigned last, int flags);
+
 // Set by the linker around the program's own constructors.
 extern InitFunction __init_array_start[] __attribute__((visibility("hidden")));
 extern InitFunction __init_array_end[] __attribute__((visibility("hidden")));
