@@ -90,7 +90,7 @@ int CopyOut(const std::string& text, LPSTR buffer, int size) {
 }
 
 void ToMSG(const w32::Message& from, MSG* to) {
-  *to = MSG{Window(from.window), from.message, from.wParam, from.lParam, from.time, {from.x, from.y}, 0};
+  *to = MSG{Window(from.window), from.message, from.wParam, from.lParam, from.time, {from.x, from.y}};
 }
 
 w32::Message FromMSG(const MSG& from) {

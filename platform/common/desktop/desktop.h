@@ -132,8 +132,9 @@ int EnterId(const Window* dialog);
 void UpdateDefaultLook(Window* dialog);
 
 // ---- Queue (queue.cpp)
-// Posts a message as the front-end's input, with MSG.hostChar.
-void PostInput(const MSG& msg);
+// Posts a message as the front-end's input; character (0 = none) is what a
+// key press types, which TranslateMessage makes its WM_CHAR or WM_SYSCHAR.
+void PostInput(const MSG& msg, UINT character = 0);
 void ClearQueue();
 // Posts a message to be retrieved before everything already queued.
 void PostFirst(const MSG& msg);
