@@ -224,7 +224,7 @@ uint16_t DecodeBlock(Decoder& d, uint16_t* lastBlock) {
 
 }  // namespace
 
-bool EnsureBits(Decoder& d, unsigned n) {
+bool FetchBits(Decoder& d, unsigned n) {
   while (d.bitCount < n) {
     // An exhausted input leaves lastByte as it was: the last byte comes in
     // again, as lookahead whose bits a complete stream never uses.

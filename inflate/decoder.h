@@ -44,9 +44,13 @@ inline unsigned InputAvailable(Decoder& d) {
   return d.inputCount;
 }
 
+// Fetches bytes until there are n bits; EnsureBits' slow path.
+bool FetchBits(Decoder& d, unsigned n);
+
 // Makes sure of n bits (0 to 16), fetching bytes as needed. False when the
-// stream has run out; an exhausted source first repeats its last byte once.
-bool EnsureBits(Decoder& d, unsigned n);
+// stream has run out; an exhausted input first repeats its last byte once.
+// Most calls find the bits there already, and cost no call.
+inline bool EnsureBits(Decoder& d, unsigned n) { return d.bitCount >= n || FetchBits(d, n); }
 
 inline void DropBits(Decoder& d, unsigned n) {
   d.bitBuffer >>= n;

@@ -43,7 +43,7 @@ Built Build(const std::vector<uint16_t>& lengths, const Alphabet& alphabet, uint
   Built built = {0, reinterpret_cast<HuffmanEntry*>(1), preferred, {}};
   built.result = BuildHuffmanTable(lengths.data(), static_cast<uint16_t>(lengths.size()), alphabet.simpleCount,
                                    alphabet.base, alphabet.extra, &built.root, &built.lookupBits);
-  if (built.result != 2 && built.root != nullptr) {
+  if (built.result != CODE_OVERSUBSCRIBED && built.root != nullptr) {
     built.tables.resize(ListHuffmanTables(built.root, nullptr, 0));
     ListHuffmanTables(built.root, built.tables.data(), static_cast<uint16_t>(built.tables.size()));
   }
@@ -116,15 +116,15 @@ TEST_F(HuffmanTable, Shapes) {
     size_t tables;
   };
   const Case cases[] = {
-      {"single 1-bit code", {0, 0, 1}, &DISTANCES, 6, 0, 1, 1},
-      {"two 1-bit codes", {1, 1}, &DISTANCES, 7, 0, 1, 1},
-      {"fixed distance code", std::vector<uint16_t>(30, 5), &DISTANCES, 5, 1, 5, 1},
-      {"fixed literal/length code", FixedLiteralLengths(), &LITERALS, 7, 0, 7, 1 + 76 + 28},
-      {"preferred wider than the longest code", {2, 2, 2, 3, 3}, &CODE_LENGTHS, 7, 0, 3, 1},
+      {"single 1-bit code", {0, 0, 1}, &DISTANCES, 6, CODE_COMPLETE, 1, 1},
+      {"two 1-bit codes", {1, 1}, &DISTANCES, 7, CODE_COMPLETE, 1, 1},
+      {"fixed distance code", std::vector<uint16_t>(30, 5), &DISTANCES, 5, CODE_INCOMPLETE, 5, 1},
+      {"fixed literal/length code", FixedLiteralLengths(), &LITERALS, 7, CODE_COMPLETE, 7, 1 + 76 + 28},
+      {"preferred wider than the longest code", {2, 2, 2, 3, 3}, &CODE_LENGTHS, 7, CODE_COMPLETE, 3, 1},
       {"preferred narrower than the shortest code", {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, &CODE_LENGTHS,
-       2, 0, 4, 1},
-      {"lengths 1, 3, 3", {1, 3, 3}, &CODE_LENGTHS, 7, 1, 3, 1},
-      {"lengths 1 and 15", {1, 15}, &DISTANCES, 6, 1, 6, 1 + 32 + 32 * 64},
+       2, CODE_COMPLETE, 4, 1},
+      {"lengths 1, 3, 3", {1, 3, 3}, &CODE_LENGTHS, 7, CODE_INCOMPLETE, 3, 1},
+      {"lengths 1 and 15", {1, 15}, &DISTANCES, 6, CODE_INCOMPLETE, 6, 1 + 32 + 32 * 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,14 +170,14 @@ TEST_F(HuffmanTable, UnusedPatternOfASingleCodeKeepsItsData) {
 TEST_F(HuffmanTable, NoCodesAndTooManyCodesAllocateNothing) {
   const int allocations = platform_test::AllocationCount();
   Built built = Build(std::vector<uint16_t>(30, 0), DISTANCES, 6);
-  EXPECT_EQ(built.result, 0);
+  EXPECT_EQ(built.result, CODE_COMPLETE);
   EXPECT_EQ(built.root, nullptr);
   EXPECT_EQ(built.lookupBits, 0);
   EXPECT_EQ(FreeHuffmanTable(nullptr), 0);
 
   for (const auto& lengths : {std::vector<uint16_t>{1, 1, 1}, std::vector<uint16_t>{2, 2, 1, 3, 3, 3}}) {
     built = Build(lengths, CODE_LENGTHS, 7);
-    EXPECT_EQ(built.result, 2);
+    EXPECT_EQ(built.result, CODE_OVERSUBSCRIBED);
     EXPECT_EQ(built.root, reinterpret_cast<HuffmanEntry*>(1)) << "the root reference was changed";
   }
   EXPECT_EQ(platform_test::AllocationCount(), allocations);
@@ -219,7 +219,7 @@ TEST_F(HuffmanTable, RandomCodesDecodeEveryPattern) {
     SCOPED_TRACE(testing::Message() << "round " << round << ", preferred width " << preferred);
     const Built built = Build(lengths, *use.alphabet, preferred);
     const unsigned maxLen = *std::max_element(lengths.begin(), lengths.end());
-    EXPECT_EQ(built.result, complete || maxLen == 1 ? 0 : 1);
+    EXPECT_EQ(built.result, complete || maxLen == 1 ? CODE_COMPLETE : CODE_INCOMPLETE);
     ExpectDecodesEveryPattern(lengths, *use.alphabet, built);
     FreeHuffmanTable(built.root);
     ASSERT_EQ(platform_test::LiveBlocks(), liveBlocks);

@@ -48,7 +48,7 @@ TEST(ConfigBlock, OptionBits) {
   Fixture f;
   for (const Case& c : cases) {
     pack::PackageView p = f.Build(c.args);
-    EXPECT_EQ(p.options, c.options) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(p.config.options, c.options) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -63,23 +63,23 @@ TEST(ConfigBlock, OffsetsAndStubCrc) {
   Fixture f(stub);
   pack::PackageView p = f.Build({"--folder", "C:\\OUT", "--overwrite"});
   EXPECT_EQ(p.blockOffset, 2000u);
-  EXPECT_EQ(p.settingsOffset, stub.size());
-  EXPECT_GT(p.archiveOffset, p.settingsOffset);
-  EXPECT_EQ(p.bytes.substr(p.archiveOffset, 4), "PK\x03\x04");
-  EXPECT_EQ(p.bytes.substr(p.endRecordOffset, 4), "PK\x05\x06");
-  EXPECT_EQ(p.endRecordOffset + 22, p.bytes.size());
-  EXPECT_EQ(p.stubCrc, pack::StubCrcOf(p));
+  EXPECT_EQ(p.config.settingsOffset, stub.size());
+  EXPECT_GT(p.config.archiveOffset, p.config.settingsOffset);
+  EXPECT_EQ(p.bytes.substr(p.config.archiveOffset, 4), "PK\x03\x04");
+  EXPECT_EQ(p.bytes.substr(p.config.endRecordOffset, 4), "PK\x05\x06");
+  EXPECT_EQ(p.config.endRecordOffset + 22, p.bytes.size());
+  EXPECT_EQ(p.config.stubCrc, pack::StubCrcOf(p));
   // Everything but the block's filled fields is the stub unchanged.
   std::string region = p.bytes.substr(0, stub.size());
   region.replace(2008, 22, std::string(22, '\0'));
   EXPECT_TRUE(region == stub);
 
   p = f.Build({"--folder", "C:\\OUT", "--no-crc"});
-  EXPECT_EQ(p.stubCrc, 0u);
-  EXPECT_NE(p.endRecordOffset, 0u);
+  EXPECT_EQ(p.config.stubCrc, 0u);
+  EXPECT_NE(p.config.endRecordOffset, 0u);
   p = f.Build({"--folder", "C:\\OUT", "--no-end-check"});
-  EXPECT_EQ(p.endRecordOffset, 0u);
-  EXPECT_EQ(p.stubCrc, pack::StubCrcOf(p));
+  EXPECT_EQ(p.config.endRecordOffset, 0u);
+  EXPECT_EQ(p.config.stubCrc, pack::StubCrcOf(p));
 }
 
 TEST(SettingsBlock, HoldsTheStringsInUtf8) {
@@ -110,13 +110,13 @@ TEST(SettingsBlock, HoldsTheStringsInUtf8) {
     pack::PackageView p = f.Build(c.args);
     EXPECT_EQ(pack::SettingsStrings(p), c.strings);
     if (c.strings.empty()) {
-      EXPECT_EQ(p.settingsOffset, 0u);
-      EXPECT_EQ(p.archiveOffset, f.stubBytes.size());
+      EXPECT_EQ(p.config.settingsOffset, 0u);
+      EXPECT_EQ(p.config.archiveOffset, f.stubBytes.size());
     } else {
-      EXPECT_EQ(p.settingsOffset, f.stubBytes.size());
-      EXPECT_LE(p.archiveOffset - p.settingsOffset, 1000u);
+      EXPECT_EQ(p.config.settingsOffset, f.stubBytes.size());
+      EXPECT_LE(p.config.archiveOffset - p.config.settingsOffset, 1000u);
     }
-    EXPECT_EQ(p.stubCrc, pack::StubCrcOf(p));
+    EXPECT_EQ(p.config.stubCrc, pack::StubCrcOf(p));
   }
 }
 

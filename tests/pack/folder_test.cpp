@@ -250,8 +250,8 @@ TEST(FolderPackage, EmptyFolderGivesAnEmptyArchive) {
   std::string package = t.dir / "out.exe";
   ASSERT_EQ(pack::Pack({"--stub", t.stub, "-o", package, t.input}).exitCode, 0);
   pack::PackageView p = pack::ReadPackage(package);
-  EXPECT_EQ(p.archiveOffset, p.endRecordOffset);
-  EXPECT_EQ(p.endRecordOffset + 22, p.bytes.size());
+  EXPECT_EQ(p.config.archiveOffset, p.config.endRecordOffset);
+  EXPECT_EQ(p.config.endRecordOffset + 22, p.bytes.size());
   EXPECT_TRUE(pack::WalkArchive(p).empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "tests/support/zip_builder.h"
@@ -34,7 +35,8 @@ void Put32(std::string& s, uint32_t v) {
 
 std::string FakeStub(size_t size, size_t blockOffset, uint32_t seed) {
   std::string stub = support::RandomBytes(size, seed);
-  stub.replace(blockOffset, CONFIG_BLOCK_SIZE, SIGNATURE + std::string(CONFIG_BLOCK_SIZE - CONFIG_SIGNATURE_SIZE, '\0'));
+  std::string blankFields(CONFIG_BLOCK_SIZE - CONFIG_SIGNATURE_SIZE, '\0');
+  stub.replace(blockOffset, CONFIG_BLOCK_SIZE, SIGNATURE + blankFields);
   return stub;
 }
 
@@ -149,23 +151,24 @@ PackageView ReadPackage(const std::string& path) {
     return p;
   }
   p.blockOffset = static_cast<size_t>(block);
-  p.stubCrc = Get32(p.bytes, p.blockOffset + CONFIG_STUB_CRC_OFFSET);
-  p.archiveOffset = Get32(p.bytes, p.blockOffset + CONFIG_ARCHIVE_OFFSET_OFFSET);
-  p.settingsOffset = Get32(p.bytes, p.blockOffset + CONFIG_SETTINGS_OFFSET_OFFSET);
-  p.endRecordOffset = Get32(p.bytes, p.blockOffset + CONFIG_END_RECORD_OFFSET_OFFSET);
-  p.options = static_cast<uint8_t>(p.bytes[p.blockOffset + CONFIG_OPTIONS_OFFSET]);
+  if (p.blockOffset + CONFIG_BLOCK_SIZE > p.bytes.size()) {
+    ADD_FAILURE() << path << " ends inside its configuration block";
+    return p;
+  }
+  std::memcpy(&p.config, p.bytes.data() + p.blockOffset, CONFIG_BLOCK_SIZE);
   return p;
 }
 
 uint32_t StubCrcOf(const PackageView& p) {
-  std::string region = p.bytes.substr(0, p.archiveOffset);
+  std::string region = p.bytes.substr(0, p.config.archiveOffset);
   region.replace(p.bytes.find(SIGNATURE) + CONFIG_STUB_CRC_OFFSET, 4, std::string(4, '\0'));
   return support::Crc32(region);
 }
 
 std::vector<std::string> SettingsStrings(const PackageView& p) {
-  if (p.settingsOffset == 0) return {};
-  std::string block = support::RawInflate(p.bytes.substr(p.settingsOffset, p.archiveOffset - p.settingsOffset));
+  if (p.config.settingsOffset == 0) return {};
+  std::string block =
+      support::RawInflate(p.bytes.substr(p.config.settingsOffset, p.config.archiveOffset - p.config.settingsOffset));
   EXPECT_TRUE(!block.empty() && block.back() == '\0') << "the block does not end with a NUL";
   std::vector<std::string> strings;
   size_t start = 0;
@@ -179,7 +182,7 @@ std::string LocalEntry::Content() const { return method == METHOD_DEFLATED ? sup
 
 std::vector<LocalEntry> WalkArchive(const PackageView& p) {
   std::vector<LocalEntry> entries;
-  size_t at = p.archiveOffset;
+  size_t at = p.config.archiveOffset;
   while (at + ZIP_SIGNATURE_SIZE <= p.bytes.size()) {
     uint32_t signature = Get32(p.bytes, at);
     if (signature != LOCAL_SIGNATURE) {
@@ -210,7 +213,7 @@ std::vector<LocalEntry> WalkArchive(const PackageView& p) {
 }
 
 std::vector<CentralEntry> CentralDirectory(const PackageView& p, std::string* comment) {
-  size_t end = p.endRecordOffset;
+  size_t end = p.config.endRecordOffset;
   EXPECT_EQ(Get32(p.bytes, end), END_SIGNATURE);
   size_t count = Get16(p.bytes, end + END_ENTRIES);
   size_t at = Get32(p.bytes, end + END_CENTRAL_OFFSET);

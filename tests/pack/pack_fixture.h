@@ -61,11 +61,7 @@ std::string MakeZip(const InputZip& zip);
 struct PackageView {
   std::string bytes;
   size_t blockOffset = 0;
-  uint32_t stubCrc = 0;
-  uint32_t archiveOffset = 0;
-  uint32_t settingsOffset = 0;
-  uint32_t endRecordOffset = 0;
-  uint8_t options = 0;
+  ConfigBlock config{};  // as the package holds it
 };
 
 PackageView ReadPackage(const std::string& path);

@@ -36,7 +36,7 @@ void ExpectWrapped(const std::string& package, const std::vector<std::string>& n
   std::vector<pack::LocalEntry> entries = pack::WalkArchive(p);
   std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
   ASSERT_EQ(entries.size(), central.size());
-  size_t at = p.archiveOffset;
+  size_t at = p.config.archiveOffset;
   for (size_t i = 0; i < entries.size(); i++) {
     SCOPED_TRACE(entries[i].name);
     EXPECT_EQ(entries[i].flags & 0x0008, 0);
@@ -182,7 +182,7 @@ TEST(ZipPackage, AdjustsOffsetsAndKeepsTheComment) {
   std::string comment;
   pack::CentralDirectory(p, &comment);
   EXPECT_EQ(comment, zip.comment);
-  EXPECT_EQ(p.endRecordOffset + 22 + comment.size(), p.bytes.size());
+  EXPECT_EQ(p.config.endRecordOffset + 22 + comment.size(), p.bytes.size());
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // korvex-msgblock: builds the stub's message block at build time.
 //
-//   korvex-msgblock MESSAGES.txt DIALOG.txt OUTPUT.cpp
+//   korvex-msgblock MESSAGES.txt DIALOG.txt OUTPUT.cpp OUTPUT.h
 //
 // The block is the texts 0 to 33, each NUL-terminated, back to back in
 // number order, followed by the dialog template in the Windows 3.x binary
 // format. It is stored raw-deflated (no zlib header) in the stub, with the
-// table of item offsets and its sizes, all written from the same bytes here
+// table of item offsets and its sizes (OUTPUT.cpp), and the messages'
+// numbers by name (OUTPUT.h), all written from the same lines and bytes here
 // so they cannot disagree.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,10 @@
 
 namespace {
 
-constexpr int TEXT_COUNT = 34;  // texts 0..33; item 34 is the template
+// Texts 0 to 33; the item after them, 34, is the dialog template, so the
+// block holds TEXT_COUNT + 1 items.
+constexpr int TEXT_COUNT = 34;
+const char* const TEMPLATE_NAME = "MSG_DIALOG_TEMPLATE";
 // The destination block has this many spare zero bytes after the template.
 constexpr int SPARE_BYTES = 258;
 
@@ -73,25 +78,51 @@ std::string Unescape(const std::string& s, const std::string& where) {
   return out;
 }
 
-std::vector<std::string> ReadTexts(const std::string& path) {
-  std::vector<std::string> texts(TEXT_COUNT);
+// A message of messages.txt: its number, its name in the program, its text
+// as written there (for the header's comments) and as stored.
+struct Message {
+  long number;
+  std::string name;
+  std::string written;
+  std::string text;
+};
+
+bool IsName(const std::string& name) {
+  if (name.size() <= 4 || name.compare(0, 4, "MSG_") != 0) return false;
+  for (char c : name) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+// The lines NUMBER NAME TEXT, in any order; each number and name once.
+std::vector<Message> ReadMessages(const std::string& path) {
+  std::vector<Message> messages;
   std::vector<bool> seen(TEXT_COUNT, false);
+  std::map<std::string, long> names;
   int n = 0;
   for (const std::string& line : ReadLines(path)) {
     n++;
     std::string where = path + ":" + std::to_string(n);
     if (line.empty() || line[0] == '#') continue;
     size_t blank = line.find(' ');
-    if (blank == std::string::npos) Fail(where, "expected NUMBER TEXT");
+    size_t second = blank == std::string::npos ? std::string::npos : line.find(' ', blank + 1);
+    if (second == std::string::npos) Fail(where, "expected NUMBER NAME TEXT");
     char* end = nullptr;
     std::string number = line.substr(0, blank);
     long k = std::strtol(number.c_str(), &end, 10);
-    if (*end != '\0' || k < 0 || k >= TEXT_COUNT) Fail(where, "message number must be 0 to 33");
+    if (number.empty() || *end != '\0' || k < 0 || k >= TEXT_COUNT) {
+      Fail(where, "message number must be 0 to " + std::to_string(TEXT_COUNT - 1));
+    }
     if (seen[k]) Fail(where, "message " + std::to_string(k) + " given twice");
     seen[k] = true;
-    texts[k] = Unescape(line.substr(blank + 1), where);
+    std::string name = line.substr(blank + 1, second - blank - 1);
+    if (!IsName(name) || name == TEMPLATE_NAME) Fail(where, "expected a name MSG_..., found " + name);
+    if (!names.emplace(name, k).second) Fail(where, name + " given twice");
+    std::string written = line.substr(second + 1);
+    messages.push_back({k, name, written, Unescape(written, where)});
   }
-  return texts;
+  return messages;
 }
 
 // A tokenizer for dialog.txt: words and double-quoted strings (with the same
@@ -205,6 +236,12 @@ std::string BuildTemplate(const std::string& path) {
   return header + items;
 }
 
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary);
+  file << content;
+  if (!file) Fail(path, "cannot write");
+}
+
 std::string RawDeflate(const std::string& data) {
   z_stream z = {};
   if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) Fail("zlib", "deflateInit2");
@@ -236,11 +273,15 @@ std::string RawInflate(const std::string& data, size_t expected) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: korvex-msgblock MESSAGES.txt DIALOG.txt OUTPUT.cpp\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: korvex-msgblock MESSAGES.txt DIALOG.txt OUTPUT.cpp OUTPUT.h\n");
     return 2;
   }
-  std::vector<std::string> texts = ReadTexts(argv[1]);
+  std::vector<Message> messages = ReadMessages(argv[1]);
+  std::sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) { return a.number < b.number; });
+  // Numbers not listed are slots the program never shows: empty texts.
+  std::vector<std::string> texts(TEXT_COUNT);
+  for (const Message& m : messages) texts[static_cast<size_t>(m.number)] = m.text;
   std::string dialog = BuildTemplate(argv[2]);
 
   std::string block;
@@ -273,8 +314,24 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < offsets.size(); i++) out << (i % 12 == 0 ? "\n   " : "") << " " << offsets[i] << ",";
   out << "\n};\n";
 
-  std::ofstream file(argv[3], std::ios::binary);
-  file << out.str();
-  if (!file) Fail(argv[3], "cannot write");
+  std::ostringstream header;
+  std::string messagesName = argv[1];
+  messagesName = messagesName.substr(messagesName.find_last_of('/') + 1);
+  header << "// Generated by korvex-msgblock from " << messagesName
+         << ". Do not edit.\n// The messages of the block by number, named as there; the texts as written\n"
+         << "// there. Numbers without a name are slots never shown.\n#pragma once\n\n";
+  header << "enum MessageNumber : int {\n";
+  for (const Message& m : messages) {
+    constexpr size_t SHOWN = 60;
+    std::string shown = m.written.size() > SHOWN ? m.written.substr(0, SHOWN) + " ..." : m.written;
+    // In quotes: a comment ending in a backslash would run on into the next line.
+    header << "  " << m.name << " = " << m.number << ",  // \"" << shown << "\"\n";
+  }
+  header << "  " << TEMPLATE_NAME << " = " << TEXT_COUNT << ",  // the dialog template\n};\n\n";
+  header << "// Items of the block: the texts and the template.\nconstexpr int MESSAGE_COUNT = " << TEXT_COUNT + 1
+         << ";\n";
+
+  WriteFile(argv[3], out.str());
+  WriteFile(argv[4], header.str());
   return 0;
 }
