@@ -24,7 +24,8 @@ constexpr int ID_RUN_ARCHIVER = 113;
 
 constexpr int TEXT_SIZE = 300;
 constexpr int UNZIPPING_SIZE = 290;
-constexpr int FOLDER_LIMIT = 260;
+// The folder field takes the longest path the file calls do.
+constexpr int FOLDER_LIMIT = MAX_PATH_LENGTH;
 // The Windows folder leaves room for the "\TEMP" after it.
 constexpr UINT WINDOWS_FOLDER_SIZE = 251;
 // A command this long or shorter fits in the check box's label.

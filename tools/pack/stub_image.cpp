@@ -5,17 +5,13 @@
 #include "package/format.h"
 #include "tools/pack/fail.h"
 #include "tools/pack/input_file.h"
+#include "tools/pack/zip_format.h"
 
 namespace {
 
-const std::string SIGNATURE("QRT\x01sfx\x02", CONFIG_SIGNATURE_SIZE);
+const std::string SIGNATURE(reinterpret_cast<const char*>(CONFIG_SIGNATURE), CONFIG_SIGNATURE_SIZE);
 
-uint32_t Get32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; i--) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
-  return v;
-}
-
+// Overwrites the 4 bytes at `at`.
 void Put32(std::string& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -25,7 +21,7 @@ void Put32(std::string& s, size_t at, uint32_t v) {
 StubImage LoadStub(const std::string& path) {
   StubImage stub{ReadWholeFile(path), 0};
   stub.blockOffset = stub.bytes.find(SIGNATURE);
-  if (stub.blockOffset == std::string::npos || stub.bytes.size() - stub.blockOffset < sizeof(ConfigBlock)) {
+  if (stub.blockOffset == std::string::npos || stub.bytes.size() - stub.blockOffset < CONFIG_BLOCK_SIZE) {
     Fail(Printable(path) + ": not a korvex-sfx stub (it has no configuration block)");
   }
   if (Get32(stub.bytes, stub.blockOffset + CONFIG_ARCHIVE_OFFSET_OFFSET) != 0) {
