@@ -46,6 +46,3 @@ struct AbortSignal {
 [[noreturn]] void ReportBadPackage();
 // "Error reading <package path>..."
 [[noreturn]] void ReportReadError();
-
-// One unzip run: 0 when it completed, else the abort code that ended it.
-uint16_t UnzipAll();

@@ -42,6 +42,31 @@ void RunMainDialog(HINSTANCE instance) {
   GlobalFree(block);
 }
 
+// Opens the package (the program's own file) for reading, until shutdown.
+void OpenSelf() {
+  HFILE file = _lopen(state.selfPath, OF_READ | OF_SHARE_DENY_WRITE);
+  if (file == HFILE_ERROR) ReportBadPackage();
+  state.packageFile = file;
+}
+
+// Frees what InitExtractor obtained and closes the files.
+void ReleaseExtractor() {
+  if (state.decoder.window) LocalFree(state.decoder.window);
+  if (state.inputBuffer) LocalFree(state.inputBuffer);
+  if (state.outputBuffer) LocalFree(state.outputBuffer);
+  state.decoder.window = nullptr;
+  state.inputBuffer = nullptr;
+  state.outputBuffer = nullptr;
+  if (state.packageFile) {
+    _lclose(state.packageFile);
+    state.packageFile = 0;
+  }
+  if (state.outputFile) {
+    _lclose(state.outputFile);
+    state.outputFile = 0;
+  }
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -100,32 +125,9 @@ BOOL InitExtractor() {
   return TRUE;
 }
 
-void OpenSelf() {
-  HFILE file = _lopen(state.selfPath, OF_READ | OF_SHARE_DENY_WRITE);
-  if (file == HFILE_ERROR) ReportBadPackage();
-  state.packageFile = file;
-}
-
 void AllocBuffers() {
   state.inputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
   state.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
-}
-
-void ReleaseExtractor() {
-  if (state.decoder.window) LocalFree(state.decoder.window);
-  if (state.inputBuffer) LocalFree(state.inputBuffer);
-  if (state.outputBuffer) LocalFree(state.outputBuffer);
-  state.decoder.window = nullptr;
-  state.inputBuffer = nullptr;
-  state.outputBuffer = nullptr;
-  if (state.packageFile) {
-    _lclose(state.packageFile);
-    state.packageFile = 0;
-  }
-  if (state.outputFile) {
-    _lclose(state.outputFile);
-    state.outputFile = 0;
-  }
 }
 
 void ResetExtractorForTests() {

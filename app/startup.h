@@ -3,16 +3,15 @@
 
 #include "platform/winapi.h"
 
-// The program's main routine; always returns 0.
+// The program's main routine; returns the status the task ends with
+// (EXIT_DONE ... in app/abort.h).
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, int showCommand);
 
 // Initializes the extractor: CRC table, own file, self-check, buffers,
 // messages, settings, end-record check. Returns only on success; every
 // failure is raised as a fatal error.
 BOOL InitExtractor();
-void OpenSelf();
 void AllocBuffers();
-void ReleaseExtractor();
 
 // Tests: zeroes the state record and frees what it held, as at the start of
 // the program.

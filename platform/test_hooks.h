@@ -32,7 +32,7 @@ void SetVersion(DWORD version);
 
 // The 3D-controls libraries LoadLibrary can load: names such as
 // "CTL3DV2.DLL", each optionally followed by ":-Entry" for an entry point it
-// lacks. Every call into a library is appended to CallLog().
+// lacks. Every call into a library is appended to LibraryCallLog().
 void SetLibraries(const std::string& list);
 std::vector<std::string>& LibraryCallLog();
 
@@ -70,7 +70,7 @@ std::vector<BoxRecord>& Boxes();
 void PostAtEmptyPeek(int n, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // How many times PeekMessage has found the queue empty since UseTestDesktop.
 int EmptyPeeks();
-// The cursor last set with SetCursor, and every cursor set so far.
+// The cursor last set with SetCursor.
 HCURSOR CurrentCursor();
 
 }  // namespace platform_test

@@ -5,6 +5,7 @@
 
 #include "app/abort.h"
 #include "app/state.h"
+#include "app/unzip_run.h"
 #include "package/messages.h"
 #include "ui/ui.h"
 #include "unzip/unzip.h"
@@ -101,6 +102,17 @@ void InitDialog(HWND window) {
   OfferAfterCommand(window);
 }
 
+// Makes folder (OEM) the current folder: 0 on success, 3 on failure.
+int ChangeToFolder(char* folder) {
+  size_t length = std::strlen(folder);
+  bool trimmed = length > 0 && folder[length - 1] == '\\';
+  if (trimmed) folder[length - 1] = '\0';
+  DosSelectDisk((folder[0] & 0xDF) - 'A');
+  int result = DosChangeDir(folder) != 0 ? 3 : 0;
+  if (trimmed) folder[length - 1] = '\\';
+  return result;
+}
+
 void Unzip(HWND window) {
   // From the first press on, Enter means Close: a second run is never
   // started by accident.
@@ -176,9 +188,13 @@ BOOL MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
+namespace {
+
 void FormatUnzipping(char* buffer, int size) {
   wnsprintf(buffer, size, MessageText(MSG_UNZIPPING), FileNamePart(state.entryPathAnsi));
 }
+
+}  // namespace
 
 void ShowUnzipping() {
   char text[UNZIPPING_SIZE];
@@ -186,14 +202,4 @@ void ShowUnzipping() {
   SetDlgItemText(state.dialogWindow, ID_STATUS, text);
   // Repainted when the next drain dispatches the paint.
   InvalidateRect(GetDlgItem(state.dialogWindow, ID_STATUS), nullptr, FALSE);
-}
-
-int ChangeToFolder(char* folder) {
-  size_t length = std::strlen(folder);
-  bool trimmed = length > 0 && folder[length - 1] == '\\';
-  if (trimmed) folder[length - 1] = '\0';
-  DosSelectDisk((folder[0] & 0xDF) - 'A');
-  int result = DosChangeDir(folder) != 0 ? 3 : 0;
-  if (trimmed) folder[length - 1] = '\\';
-  return result;
 }

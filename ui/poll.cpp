@@ -15,14 +15,14 @@ constexpr uint32_t TRANSITION_BIT = 0x80000000u;
 
 }  // namespace
 
-BOOL PollForAbort() {
+BOOL DrainUntilUserInput(HWND dialog, HCURSOR waitCursor) {
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
     switch (msg.message) {
       case WM_SETCURSOR:
       case WM_NCMOUSEMOVE:
       case WM_MOUSEMOVE:
-        SetCursor(state.waitCursor);
+        SetCursor(waitCursor);
         continue;
       case WM_CHAR:
         if (!(static_cast<uint32_t>(msg.lParam) & TRANSITION_BIT)) continue;
@@ -33,11 +33,8 @@ BOOL PollForAbort() {
       case WM_KEYDOWN:
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
-        if (msg.hwnd == state.dialogWindow || GetParent(msg.hwnd) == state.dialogWindow) {
-          // Whatever else is queued waits for the next drain.
-          return MessageBox(state.dialogWindow, MessageText(MSG_ABORT_QUESTION), TITLE,
-                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-        }
+        // Whatever else is queued waits for the next drain.
+        if (msg.hwnd == dialog || GetParent(msg.hwnd) == dialog) return TRUE;
         continue;
       default:
         TranslateMessage(&msg);
@@ -45,4 +42,10 @@ BOOL PollForAbort() {
     }
   }
   return FALSE;
+}
+
+BOOL PollForAbort() {
+  return DrainUntilUserInput(state.dialogWindow, state.waitCursor) &&
+         MessageBox(state.dialogWindow, MessageText(MSG_ABORT_QUESTION), TITLE,
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }

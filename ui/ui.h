@@ -8,12 +8,13 @@
 BOOL MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Puts "Unzipping <file name>" on the status line.
 void ShowUnzipping();
-void FormatUnzipping(char* buffer, int size);
-// Makes folder (OEM) the current folder: 0 on success, 3 on failure.
-int ChangeToFolder(char* folder);
 
 // Drains the message queue during a run; TRUE when the user confirmed an abort.
 BOOL PollForAbort();
+// The drain itself: dispatches what is queued, keeping waitCursor, until a
+// click or key press aimed at dialog or one of its controls is taken off the
+// queue (TRUE: the caller asks about it) or the queue is empty (FALSE).
+BOOL DrainUntilUserInput(HWND dialog, HCURSOR waitCursor);
 
 // Programs and information boxes
 // With successor, the command is the after-unzip command: the task ends

@@ -69,16 +69,20 @@ void FlushOutput() {
     return;
   }
   UpdateCrc(state.outputBuffer, state.outputCount);
-  AfterWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
+  CheckWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
+  AbortIfUserConfirms();
   state.outputPtr = state.outputBuffer;
   state.outputCount = 0;
 }
 
-void AfterWrite(UINT written) {
+void CheckWrite(UINT written) {
   if (written == static_cast<UINT>(HFILE_ERROR) || written != state.outputCount) {
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
     ReportFatal(state.formatBuffer);
   }
+}
+
+void AbortIfUserConfirms() {
   if (PollForAbort()) {
     state.abortChosen = 1;
     Abort(ABORT_FAILED);

@@ -17,8 +17,13 @@
 
 // Called when outputCount has reached 2048.
 void FlushOutput();
-// Checks a write's result and polls for an abort.
-void AfterWrite(UINT written);
+// After each write of the output buffer, in this order:
+// CheckWrite: a write that did not take all outputCount bytes is a fatal
+// write error naming the entry.
+void CheckWrite(UINT written);
+// AbortIfUserConfirms: drains the message queue once (PollForAbort); an
+// abort the user confirmed ends the run.
+void AbortIfUserConfirms();
 // Output would pass state.outputEnd: refuses it. Never returns.
 [[noreturn]] void OutputOverflow();
 

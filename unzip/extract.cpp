@@ -65,7 +65,8 @@ void ExtractEntry() {
 
   if (state.outputCount > 0) {
     UpdateCrc(state.outputBuffer, state.outputCount);
-    AfterWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
+    CheckWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
+    AbortIfUserConfirms();
   }
   SetOutputFileTime();
   // The host may write the last of the data only now, at the date stamp or

@@ -16,6 +16,10 @@ namespace host {
 // The program's strings are UTF-8 already (codepages.h); a null one reads as
 // empty.
 inline std::string Text(const char* s) { return s ? s : ""; }
+// Copies text into a caller's buffer of size bytes, as the platform's calls
+// that fill one do: cut to fit, NUL-terminated. The length copied; 0 when
+// there is no buffer.
+int CopyOut(const std::string& text, char* buffer, int size);
 // The native path of a path from the program (the host's folder).
 std::string NativePath(const char* path);
 // A text as the user is shown it: on the POSIX host "\" shows as "/", so the
@@ -30,12 +34,22 @@ void CloseAllFiles();
 // program's: plain system calls, so the stub links no stream library.
 bool ReadWholeFile(const std::string& nativePath, std::string& content);
 
+// ---- DOS error codes, as the DOS services and WinExec report a failure
+constexpr UINT DOS_FILE_NOT_FOUND = 2;
+constexpr UINT DOS_PATH_NOT_FOUND = 3;
+constexpr UINT DOS_ACCESS_DENIED = 5;
+constexpr UINT DOS_OUT_OF_MEMORY = 8;
+constexpr UINT DOS_BAD_FORMAT = 11;
+
 // ---- DOS services (platform/common/dos.cpp)
 // DosFindFirst's transfer area for `path` (as the caller spelled it) and
 // what the host found there.
 void FillFindData(LPCSTR path, BYTE attribute, WORD date, WORD time, DWORD size, DOSFINDDATA* result);
 
 // ---- Programs (the host's folder)
+// WinExec's result for a program started: every result from 32 up is
+// success, one below is a DOS error code.
+constexpr UINT WINEXEC_STARTED = 33;
 // Whether WinExecSuccessor started a program that waits for the task's end.
 bool HasSuccessor();
 // Lets it run, waits for it and returns its exit status (128 + the signal

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/common/codepages.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 
 // The platform treats a null string as empty rather than failing.
@@ -152,3 +153,15 @@ int wnsprintf(LPSTR buffer, int size, LPCSTR format, ...) {
   buffer[out.length] = '\0';
   return out.length;
 }
+
+namespace host {
+
+int CopyOut(const std::string& text, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  size_t n = text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size) - 1;
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+}  // namespace host

@@ -195,8 +195,5 @@ int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
     }
     name = &own;
   }
-  size_t n = name->size() < static_cast<size_t>(size - 1) ? name->size() : static_cast<size_t>(size - 1);
-  std::memcpy(buffer, name->data(), n);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
+  return host::CopyOut(*name, buffer, size);
 }

@@ -92,8 +92,5 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buff
   if (section && key && ReadWinIni(content)) {
     FindEntry(content, section, key, value);
   }
-  size_t n = value.size() < static_cast<size_t>(size - 1) ? value.size() : static_cast<size_t>(size - 1);
-  std::memcpy(buffer, value.data(), n);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
+  return host::CopyOut(value, buffer, size);
 }

@@ -49,13 +49,6 @@ extern char** environ;
 
 namespace {
 
-constexpr UINT STARTED = 33;
-constexpr UINT DOS_FILE_NOT_FOUND = 2;
-constexpr UINT DOS_PATH_NOT_FOUND = 3;
-constexpr UINT DOS_ACCESS_DENIED = 5;
-constexpr UINT DOS_OUT_OF_MEMORY = 8;
-constexpr UINT DOS_BAD_FORMAT = 11;
-
 std::vector<std::string> SplitCommandLine(const char* line) {
   std::vector<std::string> words;
   const char* p = line;
@@ -191,15 +184,23 @@ int FindLaunch(const std::string& program, Launch& launch) {
   return remembered != 0 ? remembered : ENOENT;
 }
 
-// In the started child, between fork and exec.
-void PrepareChild(bool quietOutput) {
-  setsid();
+// In a child about to exec a program: every signal back to its default
+// action and unblocked, and our own descriptors (the package, the terminal)
+// kept ours.
+void ResetForExec() {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; signal++) sigaction(signal, &action, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+}
+
+// In the started child, between fork and exec.
+void PrepareChild(bool quietOutput) {
+  setsid();
+  ResetForExec();
   int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
     dup2(null, 0);
@@ -209,38 +210,36 @@ void PrepareChild(bool quietOutput) {
     }
     if (null > 2) close(null);
   }
-  // Our own descriptors (the package, the terminal) stay ours.
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 }
 
 UINT ResultOfErrno(int error, const std::string& program) {
   switch (error) {
     case ENOENT: {
       size_t slash = program.find_last_of('/');
-      if (slash == std::string::npos || slash == 0) return DOS_FILE_NOT_FOUND;
+      if (slash == std::string::npos || slash == 0) return host::DOS_FILE_NOT_FOUND;
       struct stat st;
       bool folderExists = stat(program.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-      return folderExists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+      return folderExists ? host::DOS_FILE_NOT_FOUND : host::DOS_PATH_NOT_FOUND;
     }
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
-      return DOS_PATH_NOT_FOUND;
+      return host::DOS_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case ETXTBSY:
     case EISDIR:
-      return DOS_ACCESS_DENIED;
+      return host::DOS_ACCESS_DENIED;
     case ENOEXEC:
     case ELIBBAD:
     case EINVAL:
-      return DOS_BAD_FORMAT;
+      return host::DOS_BAD_FORMAT;
     case ENOMEM:
     case E2BIG:
     case EAGAIN:
-      return DOS_OUT_OF_MEMORY;
+      return host::DOS_OUT_OF_MEMORY;
     default:
-      return DOS_FILE_NOT_FOUND;
+      return host::DOS_FILE_NOT_FOUND;
   }
 }
 
@@ -251,13 +250,7 @@ int successorGate = -1;
 // In the after-unzip command's child: the package's session and streams;
 // it waits for the gate to open (or the package to end) before it runs.
 [[noreturn]] void RunSuccessorChild(int gate, const Launch& launch, char* const* argv) {
-  struct sigaction action = {};
-  action.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < NSIG; signal++) sigaction(signal, &action, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  ResetForExec();
   char byte;
   while (read(gate, &byte, 1) < 0 && errno == EINTR) {
   }
@@ -267,11 +260,23 @@ int successorGate = -1;
   _exit(127);
 }
 
+// A close-on-exec pipe between this process and a child forked after it:
+// fork's result, or -1 with no pipe left open when either cannot be made.
+pid_t ForkWithPipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  pid_t child = fork();
+  if (child < 0) {
+    close(ends[0]);
+    close(ends[1]);
+  }
+  return child;
+}
+
 UINT Start(const char* commandLine, bool asSuccessor) {
   std::vector<std::string> words = SplitCommandLine(commandLine);
   if (words.empty()) return 0;
   std::string program = host::NativePath(words[0].c_str());
-  if (program.empty()) return DOS_FILE_NOT_FOUND;
+  if (program.empty()) return host::DOS_FILE_NOT_FOUND;
   Launch launch;
   int found = FindLaunch(program, launch);
   if (found != 0) return ResultOfErrno(found, program.find('/') != std::string::npos ? program : std::string());
@@ -286,15 +291,10 @@ UINT Start(const char* commandLine, bool asSuccessor) {
   argv.push_back(nullptr);
 
   if (asSuccessor) {
-    if (successor != 0) return DOS_OUT_OF_MEMORY;  // one successor only
+    if (successor != 0) return host::DOS_OUT_OF_MEMORY;  // one successor only
     int gate[2];
-    if (pipe2(gate, O_CLOEXEC) != 0) return DOS_OUT_OF_MEMORY;
-    pid_t child = fork();
-    if (child < 0) {
-      close(gate[0]);
-      close(gate[1]);
-      return DOS_OUT_OF_MEMORY;
-    }
+    pid_t child = ForkWithPipe(gate);
+    if (child < 0) return host::DOS_OUT_OF_MEMORY;
     if (child == 0) {
       close(gate[1]);
       RunSuccessorChild(gate[0], launch, argv.data());
@@ -302,18 +302,13 @@ UINT Start(const char* commandLine, bool asSuccessor) {
     close(gate[0]);
     successor = child;
     successorGate = gate[1];
-    return STARTED;
+    return host::WINEXEC_STARTED;
   }
 
   bool quietOutput = host::TerminalDesktopActive();
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return DOS_OUT_OF_MEMORY;
-  pid_t middle = fork();
-  if (middle < 0) {
-    close(report[0]);
-    close(report[1]);
-    return DOS_OUT_OF_MEMORY;
-  }
+  pid_t middle = ForkWithPipe(report);
+  if (middle < 0) return host::DOS_OUT_OF_MEMORY;
   if (middle == 0) {
     close(report[0]);
     pid_t child = fork();
@@ -339,8 +334,8 @@ UINT Start(const char* commandLine, bool asSuccessor) {
     n = read(report[0], &error, sizeof error);
   } while (n < 0 && errno == EINTR);
   close(report[0]);
-  if (n == 0) return STARTED;
-  if (n != static_cast<ssize_t>(sizeof error)) return DOS_FILE_NOT_FOUND;
+  if (n == 0) return host::WINEXEC_STARTED;
+  if (n != static_cast<ssize_t>(sizeof error)) return host::DOS_FILE_NOT_FOUND;
   return ResultOfErrno(error, launch.file);
 }
 

@@ -16,13 +16,6 @@
 
 namespace {
 
-constexpr UINT STARTED = 33;
-constexpr UINT DOS_FILE_NOT_FOUND = 2;
-constexpr UINT DOS_PATH_NOT_FOUND = 3;
-constexpr UINT DOS_ACCESS_DENIED = 5;
-constexpr UINT DOS_OUT_OF_MEMORY = 8;
-constexpr UINT DOS_BAD_FORMAT = 11;
-
 // System error codes of CreateProcess that WinExec reports differently.
 constexpr unsigned long ERROR_FILE_NOT_FOUND_CODE = 2;
 constexpr unsigned long ERROR_PATH_NOT_FOUND_CODE = 3;
@@ -92,18 +85,18 @@ std::string Find(const std::string& name) {
 UINT ResultOf(unsigned long error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND_CODE:
-      return DOS_FILE_NOT_FOUND;
+      return host::DOS_FILE_NOT_FOUND;
     case ERROR_PATH_NOT_FOUND_CODE:
-      return DOS_PATH_NOT_FOUND;
+      return host::DOS_PATH_NOT_FOUND;
     case ERROR_ACCESS_DENIED_CODE:
-      return DOS_ACCESS_DENIED;
+      return host::DOS_ACCESS_DENIED;
     case ERROR_NOT_ENOUGH_MEMORY_CODE:
     case ERROR_OUTOFMEMORY_CODE:
-      return DOS_OUT_OF_MEMORY;
+      return host::DOS_OUT_OF_MEMORY;
     case ERROR_BAD_EXE_FORMAT_CODE:
-      return DOS_BAD_FORMAT;
+      return host::DOS_BAD_FORMAT;
     default:
-      return DOS_FILE_NOT_FOUND;
+      return host::DOS_FILE_NOT_FOUND;
   }
 }
 
@@ -120,12 +113,12 @@ UINT Start(const std::string& line, UINT show) {
     size_t slash = name.find_last_of("\\/");
     if (inFolder && slash != std::string::npos && slash > 0) {
       w32::FoundFile folder;
-      if (w32::FindFile(name.substr(0, slash), &folder) != 0) return DOS_PATH_NOT_FOUND;
+      if (w32::FindFile(name.substr(0, slash), &folder) != 0) return host::DOS_PATH_NOT_FOUND;
     }
-    return DOS_FILE_NOT_FOUND;
+    return host::DOS_FILE_NOT_FOUND;
   }
   unsigned long error = w32::StartProgram(program, line, static_cast<int>(show));
-  return error == 0 ? STARTED : ResultOf(error);
+  return error == 0 ? host::WINEXEC_STARTED : ResultOf(error);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 // called through an edge that catches whatever the program throws, ends the
 // dialog, and throws it again once DialogBoxIndirect has returned into our
 // own code.
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -81,14 +80,6 @@ void ToWin32Numbers(HWND window, UINT* message, WPARAM* wParam, LPARAM* lParam) 
   }
 }
 
-int CopyOut(const std::string& text, LPSTR buffer, int size) {
-  if (buffer == nullptr || size <= 0) return 0;
-  size_t n = text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size) - 1;
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
-}
-
 void ToMSG(const w32::Message& from, MSG* to) {
   *to = MSG{Window(from.window), from.message, from.wParam, from.lParam, from.time, {from.x, from.y}};
 }
@@ -148,7 +139,7 @@ BOOL SetWindowText(HWND window, LPCSTR text) {
 }
 
 int GetWindowText(HWND window, LPSTR buffer, int size) {
-  return CopyOut(std::string(w32::Text(Handle(window))), buffer, size);
+  return host::CopyOut(std::string(w32::Text(Handle(window))), buffer, size);
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) { return w32::Enable(Handle(window), enable != FALSE); }

@@ -2,8 +2,8 @@
 // script front-end. It starts and ends as the stub does (InitTask,
 // DialogBoxIndirect, DosExit) and shows the real dialog template, with a
 // dialog procedure of its own that stands in for the main dialog:
-//   Unzip (1)  a "run" of three steps, each followed by a drain of the queue
-//              that asks "Abort?" on user input, as the stub's drain does
+//   Unzip (1)  a "run" of three steps, each followed by the stub's drain of
+//              the queue, which here asks "Abort?" on user input
 //   Close (2)  ends the dialog with 5 (the exit code), unless the program
 //              was started with "stubborn"
 //   Help (104) a question box with three buttons
@@ -14,38 +14,17 @@
 #include "platform/common/host.h"
 #include "platform/winapi.h"
 #include "tests/desktop/real_template.h"
+#include "ui/ui.h"
 
 namespace {
 
 constexpr int STEPS = 3;
 bool stubborn = false;
 
-// The stub's drain, as the main dialog's run relies on it.
+// The stub's own drain, with the driver's question in place of the stub's.
 BOOL Drain(HWND dialog) {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    switch (msg.message) {
-      case WM_SETCURSOR:
-      case WM_NCMOUSEMOVE:
-      case WM_MOUSEMOVE:
-        SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        continue;
-      case WM_CHAR:
-        if (!(static_cast<DWORD>(msg.lParam) & 0x80000000u)) continue;
-        [[fallthrough]];
-      case WM_KEYDOWN:
-      case WM_LBUTTONDOWN:
-      case WM_NCLBUTTONDOWN:
-        if (msg.hwnd == dialog || GetParent(msg.hwnd) == dialog) {
-          return MessageBox(dialog, "Abort?", "Driver", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-        }
-        continue;
-      default:
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-  }
-  return FALSE;
+  return DrainUntilUserInput(dialog, LoadCursor(nullptr, IDC_WAIT)) &&
+         MessageBox(dialog, "Abort?", "Driver", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void Run(HWND dialog) {

@@ -138,6 +138,11 @@ const std::vector<std::string> DIALOG_SHOWN = {
     "control 109 \"ready\"",
 };
 
+// The driver's Unzip run, from its start to its end, when no input comes.
+const std::vector<std::string> RUN_OF_THREE_STEPS = {
+    "status \"\"", "cursor wait", "status \"Step 1\"", "status \"Step 2\"", "status \"Step 3\"", "cursor arrow",
+};
+
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -148,19 +153,15 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 TEST_F(ScriptRun, ATypedFolderAndARunToTheEnd) {
   Outcome o = Run({"# unzip to a folder typed in", "", "type 106 D:\\out \"x\"", "click 1"});
   EXPECT_EQ(o.exitCode, 5) << o.err;
-  EXPECT_EQ(o.transcript, Join(DIALOG_SHOWN, {
-                                                 "status \"\"",
-                                                 "cursor wait",
-                                                 "status \"Step 1\"",
-                                                 "status \"Step 2\"",
-                                                 "status \"Step 3\"",
-                                                 "cursor arrow",
-                                                 "status \"Done: D:/out \\\"x\\\"\"",
-                                                 "box dialog 0x0 \"Driver\" \"Done\" -> OK",
-                                                 // The script is used up: Escape closes the dialog.
-                                                 "enddialog 5",
-                                                 "exit 5",
-                                             }));
+  std::vector<std::string> expected = Join(DIALOG_SHOWN, RUN_OF_THREE_STEPS);
+  expected = Join(expected, {
+                                "status \"Done: D:/out \\\"x\\\"\"",
+                                "box dialog 0x0 \"Driver\" \"Done\" -> OK",
+                                // The script is used up: Escape closes the dialog.
+                                "enddialog 5",
+                                "exit 5",
+                            });
+  EXPECT_EQ(o.transcript, expected);
   EXPECT_EQ(o.err, "");
 }
 
@@ -223,21 +224,20 @@ TEST_F(ScriptRun, KeysShiftAndMnemonics) {
       "key Alt+U",      //
   });
   EXPECT_EQ(o.exitCode, 5) << o.err;
-  EXPECT_EQ(From(o, "exec"), (std::vector<std::string>{
-                                 "exec \"prog \\\"arg\\\"\" -> 33",
-                                 "box dialog 0x223 \"Driver\" \"Question?\" -> Cancel",
-                                 "exec \"prog \\\"arg\\\"\" -> 33",
-                                 "status \"\"",
-                                 "cursor wait",
-                                 "status \"Step 1\"",
-                                 "status \"Step 2\"",
-                                 "status \"Step 3\"",
-                                 "cursor arrow",
-                                 "status \"Done: \xC3\xA9\"",
-                                 "box dialog 0x0 \"Driver\" \"Done\" -> OK",
-                                 "enddialog 5",
-                                 "exit 5",
-                             }));
+  std::vector<std::string> expected = Join(
+      {
+          "exec \"prog \\\"arg\\\"\" -> 33",
+          "box dialog 0x223 \"Driver\" \"Question?\" -> Cancel",
+          "exec \"prog \\\"arg\\\"\" -> 33",
+      },
+      RUN_OF_THREE_STEPS);
+  expected = Join(expected, {
+                                "status \"Done: \xC3\xA9\"",
+                                "box dialog 0x0 \"Driver\" \"Done\" -> OK",
+                                "enddialog 5",
+                                "exit 5",
+                            });
+  EXPECT_EQ(From(o, "exec"), expected);
 }
 
 TEST_F(ScriptRun, LinesThatCannotApplyEndTheRunWith255) {

@@ -55,9 +55,7 @@ support::ProcessResult E2eTest::Start(std::vector<std::string> argv, const std::
 
 void E2eTest::SetUp() {
   input = dir / "input";
-  support::WriteFile(input + "/readme.txt", "read me\n");
-  support::WriteFile(input + "/docs/guide.txt", support::TextLike(50000, 11));
-  support::WriteFile(input + "/data/table.bin", support::RandomBytes(9000, 12));
+  support::WriteSampleInput(input);
   out = dir / "out";
   home = dir / "home";
   support::MakeDirs(home);

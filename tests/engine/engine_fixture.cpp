@@ -5,6 +5,7 @@
 #include "app/abort.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "app/unzip_run.h"
 #include "package/config_block.h"
 
 using support::ZipEntry;

@@ -15,14 +15,6 @@ using support::ZipEntry;
 
 namespace {
 
-// A path as the stub's messages show it: backslashes throughout.
-std::string Dos(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
 // The one stop box a failed run shows.
 void ExpectStopBox(const std::string& text) {
   ASSERT_EQ(platform_test::Boxes().size(), 1u);
@@ -48,7 +40,7 @@ TEST_F(FatalTest, CannotCreateOutputFile) {
   // A folder stands where the file goes: no question is asked, the create fails.
   support::MakeDirs(out + "/taken");
   ASSERT_TRUE(Start(MakePackage({{.name = "before", .data = "ok"}, {.name = "taken", .data = "x"}})));
-  ExpectFailedRun("Can't create output file: " + Dos(out) + "\\taken");
+  ExpectFailedRun("Can't create output file: " + support::DosPath(out) + "\\taken");
   EXPECT_EQ(support::ReadFile(out + "/before"), "ok");
 }
 
@@ -68,7 +60,7 @@ TEST_F(FatalTest, BadCrcIsReportedAfterTheFileIsComplete) {
   std::snprintf(expected, sizeof expected,
                 "ZIP damaged: file %s\\damaged.txt: Bad CRC %08x (should be %08x).  Possible cause: file "
                 "transfer error.",
-                Dos(out).c_str(), actual, actual ^ 1);
+                support::DosPath(out).c_str(), actual, actual ^ 1);
   ExpectFailedRun(expected);
   std::string path = out + "/damaged.txt";
   EXPECT_EQ(support::ReadFile(path), data);
@@ -104,7 +96,7 @@ TEST_F(FatalTest, FolderThatCannotBeMade) {
   // A file stands where a folder of the path must go.
   support::WriteFile(out + "/file", "");
   ASSERT_TRUE(Start(MakePackage({{.name = "file/sub/x.txt", .data = "x"}})));
-  ExpectFailedRun("Could not create \"" + Dos(out) + "\\file\\sub\" - aborting unzip operation");
+  ExpectFailedRun("Could not create \"" + support::DosPath(out) + "\\file\\sub\" - aborting unzip operation");
 }
 
 TEST_F(FatalTest, WriteFailsWhenTheFileSizeLimitIsReached) {
@@ -118,7 +110,7 @@ TEST_F(FatalTest, WriteFailsWhenTheFileSizeLimitIsReached) {
   uint16_t code = Unzip(out);
   setrlimit(RLIMIT_FSIZE, &previous);
   EXPECT_EQ(code, ABORT_FAILED);
-  ExpectStopBox("Error writing to " + Dos(out) + "\\big.bin.  Possible cause: disk full.");
+  ExpectStopBox("Error writing to " + support::DosPath(out) + "\\big.bin.  Possible cause: disk full.");
   EXPECT_EQ(state.outputFile, 0);
   // The partial file stays, as far as it was written.
   std::string left = support::ReadFile(out + "/big.bin");
@@ -155,7 +147,7 @@ TEST_F(FatalTest, DataTheDecoderGivesUpOnIsABadCrcWhateverTheHeaderSays) {
   // header's 0.
   ASSERT_TRUE(Start(MakePackage({{.name = "bad", .data = "", .compressed = std::string("\xff\xff\xff\xff", 4)},
                                  {.name = "after", .data = "never"}})));
-  ExpectFailedRun("ZIP damaged: file " + Dos(out) +
+  ExpectFailedRun("ZIP damaged: file " + support::DosPath(out) +
                   "\\bad: Bad CRC 00000000 (should be 00000000).  Possible cause: file transfer error.");
   EXPECT_FALSE(support::FileExists(out + "/after"));
 }

@@ -129,8 +129,7 @@ TEST_F(EngineTest, OverwritePromptAnsweredYesNoAndCancel) {
   EXPECT_EQ(support::ReadFile(out + "/three"), "old 3");
   EXPECT_FALSE(support::FileExists(out + "/after"));
   ASSERT_EQ(platform_test::Boxes().size(), 3u);
-  std::string dosOut = out;
-  std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
+  std::string dosOut = support::DosPath(out);
   EXPECT_EQ(platform_test::Boxes()[0].text, "File " + dosOut + "\\one already exists.  Overwrite file?");
   EXPECT_EQ(platform_test::Boxes()[0].style, UINT{MB_YESNOCANCEL});
 }
@@ -156,8 +155,7 @@ TEST_F(EngineTest, ALoadedProgramIsSkippedAfterANotice) {
   EXPECT_EQ(support::ReadFile(out + "/other"), "o");
   EXPECT_FALSE(support::FileExists(out + "/never"));
   ASSERT_EQ(platform_test::Boxes().size(), 2u);
-  std::string dosOut = out;
-  std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
+  std::string dosOut = support::DosPath(out);
   EXPECT_EQ(platform_test::Boxes()[0].text, "File " + dosOut + "\\prog is in use by the system.  Skipping ...");
   EXPECT_EQ(platform_test::Boxes()[0].style, UINT{MB_OKCANCEL});
 }
@@ -177,8 +175,7 @@ TEST_F(EngineTest, NothingIsWrittenThroughALinkBelowTheFolder) {
       {"a link that stays inside", {{"a", "inner"}}, {"inner"}},
       {"a link to nothing", {{"a", outside + "/none"}}, {}},
   };
-  std::string dosOut = out;
-  std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
+  std::string dosOut = support::DosPath(out);
   for (bool overwrite : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (overwrite ? ", overwrite on" : ""));
@@ -248,8 +245,7 @@ TEST_F(EngineTest, AFolderGoneDuringTheRunIsMadeAgain) {
       {"a\\b\\one", "a\\c\\two", "a"},
       {"a\\one", "a\\two", "a"},
   };
-  std::string dosOut = out;
-  std::replace(dosOut.begin(), dosOut.end(), '/', '\\');
+  std::string dosOut = support::DosPath(out);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.second);
     std::filesystem::remove_all(out);

@@ -12,26 +12,10 @@ namespace pack {
 
 const std::string SIGNATURE(reinterpret_cast<const char*>(CONFIG_SIGNATURE), CONFIG_SIGNATURE_SIZE);
 
-namespace {
-
-// Bounds-checked: a test must not read past a package it has got wrong.
-uint16_t Get16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s.at(at)) | static_cast<uint8_t>(s.at(at + 1)) << 8);
-}
-
-uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | static_cast<uint32_t>(Get16(s, at + 2)) << 16; }
-
-void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
-}  // namespace
+using support::Get16;
+using support::Get32;
+using support::Put16;
+using support::Put32;
 
 std::string FakeStub(size_t size, size_t blockOffset, uint32_t seed) {
   std::string stub = support::RandomBytes(size, seed);

@@ -65,6 +65,13 @@ bool FileExists(const std::string& path) {
 
 void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
 
+std::string DosPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
 namespace {
 
 std::string Drain(int fd) {
@@ -162,6 +169,28 @@ std::string TextLike(size_t size, uint32_t seed) {
   }
   out.resize(size);
   return out;
+}
+
+void Put16(std::string& out, uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+uint16_t Get16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s.at(at)) | static_cast<uint8_t>(s.at(at + 1)) << 8);
+}
+
+uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | static_cast<uint32_t>(Get16(s, at + 2)) << 16; }
+
+void WriteSampleInput(const std::string& folder) {
+  WriteFile(folder + "/readme.txt", "read me\n");
+  WriteFile(folder + "/docs/guide.txt", TextLike(50000, 11));
+  WriteFile(folder + "/data/table.bin", RandomBytes(9000, 12));
 }
 
 }  // namespace support

@@ -32,6 +32,8 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 bool FileExists(const std::string& path);
 void MakeDirs(const std::string& path);
+// A path as the stub holds it and its messages show it: backslashes throughout.
+std::string DosPath(std::string path);
 
 struct ProcessResult {
   int exitCode = -1;  // -1 when it did not end normally
@@ -52,8 +54,18 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::stri
 // test failure. Returns package.
 std::string Pack(const std::vector<std::string>& options, const std::string& package, const std::string& input);
 
+// Little-endian fields, as ZIP archives and packages hold them. Reading is
+// bounds-checked: a test must not read past a package it has got wrong.
+void Put16(std::string& out, uint32_t v);
+void Put32(std::string& out, uint32_t v);
+uint16_t Get16(const std::string& s, size_t at);
+uint32_t Get32(const std::string& s, size_t at);
+
 // Deterministic test data.
 std::string RandomBytes(size_t size, uint32_t seed);
 std::string TextLike(size_t size, uint32_t seed);
+// The folder the end-to-end tests pack unless they need another: three
+// files, text and binary, two of them in subfolders.
+void WriteSampleInput(const std::string& folder);
 
 }  // namespace support

@@ -6,22 +6,9 @@
 #include <stdexcept>
 
 #include "package/format.h"
+#include "tests/support/support.h"
 
 namespace support {
-
-namespace {
-
-void Put16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-}  // namespace
 
 uint32_t Crc32(const std::string& data) {
   return static_cast<uint32_t>(

@@ -51,9 +51,7 @@ size_t Utf8Length(const std::string& s) {
 
 void TmuxTest::SetUp() {
   input = dir / "input";
-  support::WriteFile(input + "/readme.txt", "read me\n");
-  support::WriteFile(input + "/docs/guide.txt", support::TextLike(50000, 11));
-  support::WriteFile(input + "/data/table.bin", support::RandomBytes(9000, 12));
+  support::WriteSampleInput(input);
   out = dir / "out";
   socket_ = dir / "tmux.sock";
   runDir_ = dir / "run";

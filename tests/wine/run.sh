@@ -118,6 +118,25 @@ make_input() {
   seq 1 20000 >"$1/sub/b.txt"
 }
 
+# On Windows NT and Wine, WIN.INI's [extensions] lives in the registry.
+EXTENSIONS='HKCU\Software\Microsoft\Windows NT\CurrentVersion\Extensions'
+
+# $1/pkg.exe, a package of make_input's files, with the probe copied to
+# $1/archiver.exe and registered as the zip archiver; the probe logs to
+# $1/probe.log.
+archiver_package() {
+  make_input "$1/in"
+  cp "$probe" "$1/archiver.exe"
+  "$pack" --stub "$stub" -o "$1/pkg.exe" "$1/in" || return 1
+  "$wine" reg add "$EXTENSIONS" /v zip /d "$(winpath "$1/archiver.exe") ^.zip" /f >/dev/null 2>&1
+  export KORVEX_PROBE_LOG
+  KORVEX_PROBE_LOG=$(winpath "$1/probe.log")
+}
+
+forget_archiver() {
+  "$wine" reg delete "$EXTENSIONS" /v zip /f >/dev/null 2>&1
+}
+
 # ---- Cases
 
 case_unzip_typed_folder() {
@@ -213,32 +232,19 @@ case_intro_box() {
 case_run_archiver() {
   current="Run Korvex through WIN.INI's [extensions]"
   local dir=$work/archiver
-  make_input "$dir/in"
-  cp "$probe" "$dir/archiver.exe"
-  "$pack" --stub "$stub" -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
-  # On Windows NT and Wine, WIN.INI's [extensions] lives in the registry.
-  "$wine" reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Extensions' /v zip \
-    /d "$(winpath "$dir/archiver.exe") ^.zip" /f >/dev/null 2>&1
-  export KORVEX_PROBE_LOG
-  KORVEX_PROBE_LOG=$(winpath "$dir/probe.log")
+  archiver_package "$dir" || { fail "pack"; return; }
   start "$dir/pkg.exe"
   keys "$DIALOG" key alt+k
   expect_exit 0
   for _ in $(seq 50); do [ -s "$dir/probe.log" ] && break; sleep 0.1; done
   grep -q 'pkg.exe' "$dir/probe.log" 2>/dev/null || fail "the archiver was not started with the package"
-  "$wine" reg delete 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Extensions' /v zip /f >/dev/null 2>&1
+  forget_archiver
 }
 
 case_shift_run_archiver() {
   current="Shift held down on Run Korvex"
   local dir=$work/shift
-  make_input "$dir/in"
-  cp "$probe" "$dir/archiver.exe"
-  "$pack" --stub "$stub" -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
-  "$wine" reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Extensions' /v zip \
-    /d "$(winpath "$dir/archiver.exe") ^.zip" /f >/dev/null 2>&1
-  export KORVEX_PROBE_LOG
-  KORVEX_PROBE_LOG=$(winpath "$dir/probe.log")
+  archiver_package "$dir" || { fail "pack"; return; }
   start "$dir/pkg.exe"
   # With Shift down the user asks for the notice, not the archiver.
   keys "$DIALOG" keydown shift key alt+k keyup shift
@@ -248,7 +254,7 @@ case_shift_run_archiver() {
   keys "$DIALOG" key Escape
   expect_exit 0
   [ ! -e "$dir/probe.log" ] || fail "the archiver was started"
-  "$wine" reg delete 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Extensions' /v zip /f >/dev/null 2>&1
+  forget_archiver
 }
 
 case_after_unzip_command() {

@@ -117,16 +117,6 @@ void ClickButton(HWND button);
 size_t EditVisibleColumns(const Window* edit);
 
 // ---- Dialog manager (dialog_manager.cpp)
-LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The next (or previous) visible, enabled tab-stop control after `from`
-// (0: from the start), wrapping; 0 when there is none.
-HWND NextTabStop(const Window* dialog, HWND from, bool backwards);
-// Gives a control the focus as the keyboard does: an edit field gets its
-// whole text selected.
-void FocusControl(HWND control);
-// The ID that Enter stands for now: the focused push button's, else the
-// default ID.
-int EnterId(const Window* dialog);
 // Keeps the default-button look on the focused push button, or on the
 // default ID's button when no push button has the focus.
 void UpdateDefaultLook(Window* dialog);
@@ -136,8 +126,6 @@ void UpdateDefaultLook(Window* dialog);
 // key press types, which TranslateMessage makes its WM_CHAR or WM_SYSCHAR.
 void PostInput(const MSG& msg, UINT character = 0);
 void ClearQueue();
-// Posts a message to be retrieved before everything already queued.
-void PostFirst(const MSG& msg);
 
 // ---- Cursors and keys (cursor.cpp)
 HCURSOR ArrowCursor();

@@ -12,6 +12,17 @@ namespace desktop {
 
 namespace {
 
+LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The next (or previous) visible, enabled tab-stop control after `from`
+// (0: from the start), wrapping; 0 when there is none.
+HWND NextTabStop(const Window* dialog, HWND from, bool backwards);
+// Gives a control the focus as the keyboard does: an edit field gets its
+// whole text selected.
+void FocusControl(HWND control);
+// The ID that Enter stands for now: the focused push button's, else the
+// default ID.
+int EnterId(const Window* dialog);
+
 bool HasFrame(DWORD style) { return (style & (WS_BORDER | WS_CAPTION | DS_MODALFRAME)) != 0; }
 
 LONG Pixels(int dialogUnits) { return static_cast<LONG>(dialogUnits) * PIXELS_PER_DIALOG_UNIT; }
@@ -145,8 +156,6 @@ bool Mnemonic(Window* dialog, UINT character) {
   return false;
 }
 
-}  // namespace
-
 HWND NextTabStop(const Window* dialog, HWND from, bool backwards) {
   const std::vector<HWND>& children = dialog->children;
   long n = static_cast<long>(children.size());
@@ -178,6 +187,8 @@ int EnterId(const Window* dialog) {
   return dialog->defaultId;
 }
 
+}  // namespace
+
 void UpdateDefaultLook(Window* dialog) {
   Window* f = FindWindow(FocusIn(dialog));
   bool focusIsPush = f != nullptr && IsPushButton(f);
@@ -192,6 +203,8 @@ void UpdateDefaultLook(Window* dialog) {
     }
   }
 }
+
+namespace {
 
 LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* d = FindWindow(window);
@@ -223,6 +236,8 @@ LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       return DefaultWindowProc(window, message, wParam, lParam);
   }
 }
+
+}  // namespace
 
 }  // namespace desktop
 

@@ -71,6 +71,9 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
   return false;
 }
 
+// Posts a message to be retrieved before everything already queued.
+void PostFirst(const MSG& msg) { queue.push_front(Queued{msg, 0}); }
+
 }  // namespace
 
 void PostInput(const MSG& msg, UINT character) {
@@ -78,8 +81,6 @@ void PostInput(const MSG& msg, UINT character) {
   m.time = ++ticks;
   queue.push_back(Queued{m, character});
 }
-
-void PostFirst(const MSG& msg) { queue.push_front(Queued{msg, 0}); }
 
 void ClearQueue() {
   queue.clear();

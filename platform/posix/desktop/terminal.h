@@ -100,8 +100,6 @@ enum class Ink {
 
 // Sets up the inks once the screen exists.
 void StartInks();
-// Whether the locale can show the block characters of the 3D look.
-bool UnicodeScreen();
 // Everything, drawn again and sent to the terminal.
 void Redraw();
 // Whether the terminal is too small for a shown dialog: the screen then

@@ -37,6 +37,7 @@ constexpr wchar_t LEFT_HALF = 0x258C;
 
 attr_t inkAttributes[INK_COUNT];
 bool colours = false;
+// Whether the locale can show the block characters of the 3D look.
 bool unicode = false;
 // Drawing is limited to this rectangle (a dialog draws inside its window).
 Cells clip;
@@ -299,8 +300,6 @@ void StartInks() {
   unicode = wcwidth(LOWER_HALF) == 1 && wcwidth(UPPER_HALF) == 1;
   clip = {0, 0, COLS, LINES};
 }
-
-bool UnicodeScreen() { return unicode; }
 
 bool Busy() { return ScreenCursor() == WaitCursor(); }
 

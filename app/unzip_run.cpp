@@ -1,0 +1,36 @@
+// One unzip run, from the first record of the archive to its end record,
+// and the recovery point around it: whatever aborts the run, the file being
+// written is closed and the cursor is the arrow again.
+#include "app/unzip_run.h"
+
+#include "app/abort.h"
+#include "app/state.h"
+#include "package/config_block.h"
+#include "package/messages.h"
+#include "unzip/unzip.h"
+
+uint16_t UnzipAll() {
+  uint16_t code = 0;
+  SetCursor(state.waitCursor);
+  // Folders may have come and gone since an earlier run.
+  state.knownFolder[0] = '\0';
+  try {
+    uint32_t start = configBlock.archiveOffset;
+    // A refused seek gives -1, which is also the offset 0xFFFFFFFF in 32 bits.
+    LONG at = _llseek(state.packageFile, static_cast<LONG>(start), 0);
+    if (at == HFILE_ERROR || static_cast<uint32_t>(at) != start) {
+      ReportFatal(MessageText(MSG_SEEK_ERROR));
+    }
+    WalkArchive();
+  } catch (const AbortSignal& signal) {
+    code = signal.code;
+    SetCursor(state.waitCursor);
+  }
+  if (code != 0 && state.outputFile != 0) {
+    // The file being written stays as far as it got, without its date.
+    _lclose(state.outputFile);
+    state.outputFile = 0;
+  }
+  SetCursor(state.arrowCursor);
+  return code;
+}
