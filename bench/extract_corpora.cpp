@@ -11,8 +11,9 @@
 // Rounds are interleaved (every program once per round, in a rotating
 // order) and the median of the rounds counts; extraction goes into tmpfs and
 // into a folder on the disk of the build folder (with a sync before each
-// run). Printed: MB/s, the time ratio against bsdtar and the peak memory of
-// each program. Then, unless left out: system calls per file (strace -c -f),
+// run). Printed: MB/s, the time ratio against bsdtar (on the clock, and of
+// processor time, which other work on the machine disturbs far less) and the
+// peak memory of each program. Then, unless left out: system calls per file (strace -c -f),
 // instructions per MB and per file (callgrind), the terminal front-end
 // against the script front-end on the small files (in tmux), and start-up.
 //
@@ -28,6 +29,7 @@
 // program that fails or output that differs).
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,9 @@ namespace {
 struct Measure {
   double seconds;
   long peakKb;
+  // The program's own processor time, user and system: on a machine shared
+  // with other work it wanders far less than the time on the clock.
+  double cpuSeconds;
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -94,6 +99,7 @@ Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>
   }
   int status = 0;
   long peak = -1;
+  struct rusage usage {};
   if (trace) {
     // The first stop is the exec.
     if (waitpid(pid, &status, 0) < 0 || !WIFSTOPPED(status)) Fail("could not start " + argv[0]);
@@ -101,7 +107,7 @@ Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>
     ptrace(PTRACE_CONT, pid, nullptr, nullptr);
   }
   for (;;) {
-    if (waitpid(pid, &status, 0) < 0) Fail("waitpid");
+    if (wait4(pid, &status, 0, &usage) < 0) Fail("waitpid");
     if (WIFEXITED(status) || WIFSIGNALED(status)) break;
     int signal = 0;
     if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
@@ -113,7 +119,8 @@ Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("failed: " + argv[0]);
-  return {seconds, peak};
+  auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return {seconds, peak, toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
 }
 
 // The output of a command (through the shell), for tmux.
@@ -437,7 +444,7 @@ int main(int argc, char** argv) {
   std::vector<Place> places = {{"tmpfs", work / "out", false}};
   if (disk) places.push_back({"disk", diskWork, true});
   // times[corpus][place][tool]
-  std::map<std::string, std::map<std::string, std::map<std::string, std::vector<double>>>> times;
+  std::map<std::string, std::map<std::string, std::map<std::string, std::vector<double>>>> times, cpuTimes;
   std::map<std::string, std::map<std::string, long>> peaks;  // [corpus][tool], the highest seen
   std::printf("\n%d interleaved rounds, medians\n", rounds);
   std::fflush(stdout);
@@ -454,6 +461,7 @@ int main(int argc, char** argv) {
           Measure m = Run(args, t.env);
           if (r == 0) Verify(c, out, t.name);
           times[c.name][place.name][t.name].push_back(m.seconds);
+          cpuTimes[c.name][place.name][t.name].push_back(m.cpuSeconds);
           long& peak = peaks[c.name][t.name];
           peak = std::max(peak, m.peakKb);
           fs::remove_all(out);
@@ -462,8 +470,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "round %d of %d done\n", r + 1, rounds);
   }
-  std::printf("\n%-7s %-6s %9s %9s %9s %9s  %-14s %s\n", "corpus", "place", "korvex", "bsdtar", "7-Zip", "unzip",
-              "korvex/bsdtar", "peak MB (korvex bsdtar 7-Zip unzip)");
+  std::printf("\n%-7s %-6s %9s %9s %9s %9s  %-14s %-9s %s\n", "corpus", "place", "korvex", "bsdtar", "7-Zip", "unzip",
+              "korvex/bsdtar", "processor", "peak MB (korvex bsdtar 7-Zip unzip)");
   for (const Corpus& c : corpora) {
     double mb = c.bytes / 1048576.0;
     for (const Place& place : places) {
@@ -472,6 +480,9 @@ int main(int argc, char** argv) {
       std::printf("%-7s %-6s", c.name.c_str(), place.name.c_str());
       for (const Tool& t : tools) std::printf(" %6.0f MB/s", mb / median[t.name]);
       std::printf("  %13.2f ", median["korvex"] / median["bsdtar"]);
+      // The same ratio of processor time (user and system).
+      std::printf(" %9.2f ",
+                  Median(cpuTimes[c.name][place.name]["korvex"]) / Median(cpuTimes[c.name][place.name]["bsdtar"]));
       for (const Tool& t : tools) std::printf(" %5.2f", peaks[c.name][t.name] / 1024.0);
       std::printf("\n");
     }
@@ -555,7 +566,7 @@ int main(int argc, char** argv) {
   if (terminal && std::system("tmux -V > /dev/null 2>&1") == 0) {
     std::string socket = (work / "tmux.sock").string();
     std::string tmux = "tmux -S " + Quote(socket) + " -f /dev/null ";
-    std::vector<double> term, script;
+    std::vector<double> term, script, termCpu, scriptCpu;
     std::string last = Capture("unzip -Z1 " + Quote(small.package.string()) + " 2>/dev/null | tail -n 1");
     while (!last.empty() && last.back() == '\n') last.pop_back();
     uintmax_t lastSize = last.empty() ? 0 : fs::file_size(small.folder / last);
@@ -563,7 +574,9 @@ int main(int argc, char** argv) {
       fs::path out = work / "out" / "terminal";
       fs::remove_all(out);
       std::vector<std::string> args = StubArgv(small, out);
-      script.push_back(Run(args, tools[0].env, false).seconds);
+      Measure scriptRun = Run(args, tools[0].env, false);
+      script.push_back(scriptRun.seconds);
+      scriptCpu.push_back(scriptRun.cpuSeconds);
       fs::remove_all(out);
       std::string command = "exec env -u KORVEX_SCRIPT -u KORVEX_TRANSCRIPT TERM=xterm-256color LC_ALL=C.UTF-8 " +
                             Quote(small.package.string());
@@ -588,12 +601,23 @@ int main(int argc, char** argv) {
       }
       term.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       waitFor("unzipped successfully");
+      // The package's processor time so far, start-up included as in the
+      // script front-end's figure: the pane's process is the package itself
+      // (its command execs it), and its scheduler statistics count in ns.
+      std::string pane = Capture(tmux + "list-panes -F '#{pane_pid}'");
+      std::ifstream schedstat("/proc/" + std::to_string(std::atol(pane.c_str())) + "/schedstat");
+      double onCpu = 0;
+      if (schedstat >> onCpu) termCpu.push_back(onCpu / 1e9);
       std::system((tmux + "kill-server").c_str());
       fs::remove_all(out);
     }
     if (!term.empty()) {
       std::printf("\nterminal front-end (tmux) %.3f s, script front-end %.3f s, ratio %.2f (small files, medians)\n",
                   Median(term), Median(script), Median(term) / Median(script));
+      if (termCpu.size() == scriptCpu.size()) {
+        std::printf("  processor time of the whole program: terminal %.3f s, script %.3f s, ratio %.2f\n",
+                    Median(termCpu), Median(scriptCpu), Median(termCpu) / Median(scriptCpu));
+      }
     }
   }
 

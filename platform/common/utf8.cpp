@@ -64,7 +64,13 @@ void Append(std::string& out, uint32_t c) {
 
 bool IsWellFormed(std::string_view text) {
   for (size_t at = 0; at < text.size();) {
-    if (NextCharacter(text, at) == INVALID) return false;
+    // ASCII, most of every name, without a call per byte: the extraction
+    // checks every entry's name.
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      at++;
+    } else if (NextCharacter(text, at) == INVALID) {
+      return false;
+    }
   }
   return true;
 }

@@ -372,16 +372,23 @@ HFILE _lcreat(LPCSTR path, int attribute) {
   std::string native = host::NativePath(path);
   mode_t permissions = (attribute & DOS_ATTR_READONLY) ? 0444 : 0666;
   // Most targets are new: a file this open makes (O_EXCL) is a regular file
-  // of our own, with nothing to examine before or after.
-  int fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, permissions);
+  // of our own, with nothing to examine before or after. A run over files
+  // unzipped before finds one after another there, so after a target that
+  // was there the next is looked at first.
+  static bool lastWasThere = false;
+  int fd = -1;
+  if (!lastWasThere) {
+    fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, permissions);
+    if (fd < 0 && errno != EEXIST) return HFILE_ERROR;
+  }
   if (fd < 0) {
-    if (errno != EEXIST) return HFILE_ERROR;
     // Only a regular file may be emptied: a device, folder, pipe or symbolic
     // link at the target is refused before anything is opened, and again
     // after (the target may change in between). O_NOFOLLOW refuses a link,
     // O_NONBLOCK a pipe that would wait for a reader.
     struct stat st;
-    if (lstat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return HFILE_ERROR;
+    lastWasThere = lstat(native.c_str(), &st) == 0;
+    if (lastWasThere && !S_ISREG(st.st_mode)) return HFILE_ERROR;
     fd = open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions);
     if (fd < 0) return HFILE_ERROR;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
