@@ -13,10 +13,9 @@ cd "$(dirname "$0")/.."
 native=$(realpath "${1:-build}")
 windows=$(realpath "${2:-build-win32}")
 rounds=${3:-3}
-work=$(mktemp -d /tmp/korvex-winbench.XXXXXX)
 # shellcheck source=tests/wine/wine_env.sh
 . tests/wine/wine_env.sh
-trap 'wine_env_stop; rm -rf "$work"' EXIT
+wine_env_work /tmp/korvex-winbench.XXXXXX
 
 size=100000000
 mkdir -p "$work/in"

@@ -31,6 +31,11 @@ uint16_t RefillInput() {
   return n;
 }
 
+// Output would pass state.outputEnd: refuses it. Only a block inflated at
+// start-up can run out of room: the settings or the messages decode to more
+// than they may. The package is damaged.
+[[noreturn]] void OutputOverflow() { ReportBadPackage(); }
+
 }  // namespace
 
 uint16_t ReadInput(const uint8_t** bytes) {
@@ -87,12 +92,6 @@ void AbortIfUserConfirms() {
     state.abortChosen = 1;
     Abort(ABORT_FAILED);
   }
-}
-
-void OutputOverflow() {
-  // Only a block inflated at start-up can run out of room: the settings or
-  // the messages decode to more than they may. The package is damaged.
-  ReportBadPackage();
 }
 
 void BeginMemoryMode(const uint8_t* source, uint16_t sourceSize, uint8_t* destination, uint32_t size) {

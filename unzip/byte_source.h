@@ -24,8 +24,6 @@ void CheckWrite(UINT written);
 // AbortIfUserConfirms: drains the message queue once (PollForAbort); an
 // abort the user confirmed ends the run.
 void AbortIfUserConfirms();
-// Output would pass state.outputEnd: refuses it. Never returns.
-[[noreturn]] void OutputOverflow();
 
 // Memory mode: the input is the sourceSize bytes at source, and the
 // decoder's output goes to [destination, destination + size).

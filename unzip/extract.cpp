@@ -33,6 +33,11 @@ void CopyStored() {
   }
 }
 
+void SetOutputFileTime() {
+  // Whether the time could be set does not matter to the run.
+  DosSetFileTime(state.outputFile, state.entry.modTime, state.entry.modDate);
+}
+
 }  // namespace
 
 void ExtractEntry() {
@@ -102,9 +107,4 @@ void CreateOutputFile() {
   state.outputFile = file;
   // The host reserves the disk space the entry needs, no more.
   ExpectFileSize(file, state.entry.uncompressedSize);
-}
-
-void SetOutputFileTime() {
-  // Whether the time could be set does not matter to the run.
-  DosSetFileTime(state.outputFile, state.entry.modTime, state.entry.modDate);
 }

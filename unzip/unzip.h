@@ -7,16 +7,10 @@
 // The walk: reads the records in file order from the current position of
 // the package file (archiveOffset) to the end record.
 void WalkArchive();
-void ProcessLocalEntry();
-void SkipCentralEntry();
-void ReadEndRecord();
-// Reads length bytes of the package into buffer and stores a NUL after them.
-void ReadName(char* buffer, uint16_t length);
 
 // Extracts the current entry (state.entry, state.entryPath) to its file.
 void ExtractEntry();
 void CreateOutputFile();
-void SetOutputFileTime();
 
 // Preparing an entry's target, in this order; each works on state.entryPath.
 // BuildTargetPath: 1 when entryPath now holds the full target path, 0 when

@@ -34,6 +34,12 @@ void SkipForward(uint32_t distance) {
   if (distance) _llseek(state.packageFile, static_cast<LONG>(distance), 1);
 }
 
+// Reads length bytes of the package into buffer and stores a NUL after them.
+void ReadName(char* buffer, uint16_t length) {
+  ReadExactly(buffer, length);
+  buffer[length] = '\0';
+}
+
 // Reads a name of length bytes into entryPath, as much of it as fits, and
 // passes over the rest; last gets the name's last byte (NUL for an empty
 // name), which tells a folder entry however long its name. False when the
@@ -46,34 +52,6 @@ bool ReadNameWithin(uint16_t length, char& last) {
   SkipForward(length - kept - 1u);
   ReadExactly(&last, 1);
   return false;
-}
-
-}  // namespace
-
-void ReadName(char* buffer, uint16_t length) {
-  ReadExactly(buffer, length);
-  buffer[length] = '\0';
-}
-
-void WalkArchive() {
-  for (;;) {
-    uint8_t signature[ZIP_SIGNATURE_SIZE];
-    ReadExactly(signature, ZIP_SIGNATURE_SIZE);
-    switch (Le32(signature)) {
-      case LOCAL_SIGNATURE:
-        ProcessLocalEntry();
-        continue;
-      case CENTRAL_SIGNATURE:
-        SkipCentralEntry();
-        continue;
-      case END_SIGNATURE:
-        ReadEndRecord();
-        return;
-      case SPANNING_SIGNATURE:
-        continue;
-    }
-    ReportFatal(MessageText(MSG_INVALID_HEADER));
-  }
 }
 
 // Each record's signature has been read: the rest of its fixed part is read
@@ -135,4 +113,27 @@ void ReadEndRecord() {
   uint8_t record[END_RECORD_SIZE];
   ReadExactly(record + ZIP_SIGNATURE_SIZE, END_RECORD_SIZE - ZIP_SIGNATURE_SIZE);
   SkipForward(Le16(record + END_COMMENT_LENGTH));
+}
+
+}  // namespace
+
+void WalkArchive() {
+  for (;;) {
+    uint8_t signature[ZIP_SIGNATURE_SIZE];
+    ReadExactly(signature, ZIP_SIGNATURE_SIZE);
+    switch (Le32(signature)) {
+      case LOCAL_SIGNATURE:
+        ProcessLocalEntry();
+        continue;
+      case CENTRAL_SIGNATURE:
+        SkipCentralEntry();
+        continue;
+      case END_SIGNATURE:
+        ReadEndRecord();
+        return;
+      case SPANNING_SIGNATURE:
+        continue;
+    }
+    ReportFatal(MessageText(MSG_INVALID_HEADER));
+  }
 }

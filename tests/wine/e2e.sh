@@ -17,14 +17,9 @@ suite=$native/tests/e2e_tests
 for f in "$suite" "$windows/korvex-sfx.exe" "$windows/wine-helpers/kxrec.exe"; do
   [ -f "$f" ] || { echo "missing: $f" >&2; exit 2; }
 done
-work=$(mktemp -d /tmp/korvex-wine-e2e.XXXXXX)
 # shellcheck source=tests/wine/wine_env.sh
 . tests/wine/wine_env.sh
-cleanup() {
-  wine_env_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+wine_env_work /tmp/korvex-wine-e2e.XXXXXX
 wine_env_start
 
 # The folder a package offers when its settings name none: Wine's TEMP.

@@ -21,14 +21,9 @@ plant=$windows/wine-helpers/CTL3DV2.DLL
 for f in "$pack" "$stub" "$probe" "$plant"; do
   [ -f "$f" ] || { echo "missing: $f" >&2; exit 2; }
 done
-work=$(mktemp -d /tmp/korvex-wine.XXXXXX)
 # shellcheck source=tests/wine/wine_env.sh
 . tests/wine/wine_env.sh
-cleanup() {
-  wine_env_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+wine_env_work /tmp/korvex-wine.XXXXXX
 wine_env_start
 
 DIALOG='^Korvex Self-Extractor \['

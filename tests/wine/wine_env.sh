@@ -9,6 +9,13 @@ wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 xvfb=""
 
+# Makes $work, a fresh folder (mktemp's template $1), and removes it at the
+# script's exit, once the display and the prefix in it have been stopped.
+wine_env_work() {
+  work=$(mktemp -d "$1")
+  trap 'wine_env_stop; rm -rf "$work"' EXIT
+}
+
 wine_env_start() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
   xvfb=$!

@@ -1,6 +1,5 @@
 #include "tools/pack/codepage.h"
 
-#include <cstdio>
 #include <iterator>
 
 #include "platform/common/utf8.h"
@@ -35,11 +34,3 @@ std::string EncodeUtf8(const std::u32string& text) {
 }
 
 char32_t OemToUnicode(uint8_t c) { return c < 0x80 ? c : OEM_HIGH[c - 0x80]; }
-
-std::string DescribeCharacter(char32_t c) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  std::string out = code;
-  if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) out += " (" + EncodeUtf8(std::u32string(1, c)) + ")";
-  return out;
-}

@@ -12,5 +12,3 @@ std::string EncodeUtf8(const std::u32string& text);
 
 // The Unicode character that an OEM (code page 437) byte stands for.
 char32_t OemToUnicode(uint8_t c);
-// "U+00E9 (é)": how a character is named in a message.
-std::string DescribeCharacter(char32_t c);

@@ -45,6 +45,8 @@ std::string LocalHeaderBytes(const CentralRecord& r, const std::string& localExt
   return s + r.name + localExtra;
 }
 
+namespace {
+
 std::string CentralHeaderBytes(const CentralRecord& r) {
   std::string s;
   Put32(s, CENTRAL_SIGNATURE);
@@ -72,6 +74,8 @@ std::string EndRecordBytes(uint16_t entries, uint32_t centralSize, uint32_t cent
   Put16(s, static_cast<uint16_t>(comment.size()));
   return s + comment;
 }
+
+}  // namespace
 
 std::string WithoutExtra(const std::string& extra, uint16_t id) {
   std::string out;

@@ -48,9 +48,6 @@ void Put32(std::string& s, uint32_t v);
 
 // The local header of the record, with `localExtra` as its extra field.
 std::string LocalHeaderBytes(const CentralRecord& r, const std::string& localExtra);
-std::string CentralHeaderBytes(const CentralRecord& r);
-std::string EndRecordBytes(uint16_t entries, uint32_t centralSize, uint32_t centralOffset,
-                           const std::string& comment);
 
 // An extra field without the subfields of id `id`. A tail that does not
 // parse as subfields is kept as it is.
