@@ -74,9 +74,6 @@ struct MSG {
   LPARAM lParam;
   DWORD time;
   POINT pt;
-  // Host-private: the character a WM_KEYDOWN stands for, which
-  // TranslateMessage turns into WM_CHAR (0 = none).
-  UINT hostChar;
 };
 
 typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -460,5 +457,6 @@ short GetKeyState(int virtualKey);
 #define VK_DOWN 0x28
 #define VK_DELETE 0x2E
 // A typed character that has no key code of its own (punctuation, accented
-// letters): the character is in MSG.hostChar.
+// letters): the host knows which character it is, and TranslateMessage
+// makes it the WM_CHAR that follows.
 #define VK_PACKET 0xE7

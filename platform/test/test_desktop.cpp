@@ -93,7 +93,7 @@ std::vector<BoxRecord>& Boxes() { return desktop::testState.boxes; }
 
 void PostAtEmptyPeek(int n, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   desktop::testState.scheduled.push_back(
-      {desktop::testState.emptyPeeks + n, MSG{window, message, wParam, lParam, 0, {0, 0}, 0}});
+      {desktop::testState.emptyPeeks + n, MSG{window, message, wParam, lParam, 0, {0, 0}}});
 }
 
 int EmptyPeeks() { return desktop::testState.emptyPeeks; }

@@ -26,6 +26,10 @@ int64_t Write(void* file, const void* buffer, uint32_t count);
 // origin 0 start, 1 current, 2 end; the new position or -1.
 int64_t Seek(void* file, int64_t offset, int origin);
 bool Close(void* file);
+// Reserves disk space for the file up to allocation bytes, leaving its size
+// as it is.
+enum class Reservation { Made, Refused, Unsupported };
+Reservation Reserve(void* file, int64_t allocation);
 // DOS date and time, local time, as the platform's file date.
 bool SetFileDosTime(void* file, uint16_t time, uint16_t date);
 

@@ -96,6 +96,20 @@ int64_t Seek(void* file, int64_t offset, int origin) {
 
 bool Close(void* file) { return CloseHandle(static_cast<HANDLE>(file)) != 0; }
 
+// The allocation size: clusters the file holds past its end, so that writes
+// up to it cannot meet a full disk. Wine 8 does not implement it.
+Reservation Reserve(void* file, int64_t allocation) {
+  FILE_ALLOCATION_INFO info;
+  info.AllocationSize.QuadPart = allocation;
+  if (SetFileInformationByHandle(static_cast<HANDLE>(file), FileAllocationInfo, &info, sizeof info)) {
+    return Reservation::Made;
+  }
+  DWORD error = GetLastError();
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_FILE_TOO_LARGE
+             ? Reservation::Refused
+             : Reservation::Unsupported;
+}
+
 bool SetFileDosTime(void* file, uint16_t time, uint16_t date) {
   FILETIME local;
   FILETIME universal;

@@ -81,7 +81,7 @@ void ToWin32Numbers(HWND window, UINT* message, WPARAM* wParam, LPARAM* lParam) 
 }
 
 void ToMSG(const w32::Message& from, MSG* to) {
-  *to = MSG{Window(from.window), from.message, from.wParam, from.lParam, from.time, {from.x, from.y}, 0};
+  *to = MSG{Window(from.window), from.message, from.wParam, from.lParam, from.time, {from.x, from.y}};
 }
 
 w32::Message FromMSG(const MSG& from) {

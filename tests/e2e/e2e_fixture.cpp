@@ -50,6 +50,10 @@ std::string E2eTest::OfferedTemp() const {
 support::ProcessResult E2eTest::Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
                                       const std::string& cwd) {
   if (OnWindows()) argv.insert(argv.begin(), Variable("KORVEX_E2E_WINE"));
+  if (!fileSizeLimit.empty()) {
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=\"$0\" \"$@\"",
+                               fileSizeLimit});
+  }
   return support::Run(argv, env, cwd);
 }
 

@@ -67,6 +67,10 @@ class E2eTest : public ::testing::Test {
   std::string home;  // HOME of the runs (its .config/korvex is the Windows folder)
   std::string recordFile;  // KXREC_OUT
   std::string binDir;  // where kxrec is: first on PATH
+  // When set, packages run with this file size limit in bytes, SIGXFSZ
+  // ignored: the write past it fails (EFBIG) instead of ending the process.
+  // Wine's programs meet it as a failed WriteFile.
+  std::string fileSizeLimit;
 };
 
 // Skips a case that checks a convention of the POSIX host only, saying why.

@@ -45,3 +45,31 @@ TEST_F(E2eTest, EveryWriteErrorEndsTheRunAndLeavesOnlyWrittenData) {
     }
   }
 }
+
+// A file size limit, which both hosts meet as a write the system refuses
+// (the only such failure Wine's programs can be given): wherever the
+// written-behind data meets it, the run ends with the error, and the file
+// holds exactly the data written.
+TEST_F(E2eTest, AFileSizeLimitEndsTheRunAndLeavesOnlyWrittenData) {
+  std::string folder = dir / "big";
+  std::string data = support::RandomBytes(150000, 22);
+  support::WriteFile(folder + "/first.txt", "first\n");
+  support::WriteFile(folder + "/big.bin", data);
+  std::string package = Pack({"-0"}, folder);
+  // In the first 64 KB, in the second, and in the last data, written out at
+  // the date stamp.
+  for (const char* limit : {"1000", "100000", "140000"}) {
+    SCOPED_TRACE(std::string("limit ") + limit);
+    std::filesystem::remove_all(out);
+    fileSizeLimit = limit;
+    RunResult r = Run(package, {"type 106 " + Shown(out), "click 1"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(Has(r, "box dialog 0x10 \"Korvex Self-Extractor\" " +
+                           Quoted("Error writing to " + Shown(out + "/big.bin") + ".  Possible cause: disk full.") +
+                           " -> OK"));
+    EXPECT_TRUE(Has(r, "status \"Unzip Aborted\""));
+    std::string written = support::ReadFile(out + "/big.bin");
+    EXPECT_TRUE(written.size() <= data.size() && data.compare(0, written.size(), written) == 0)
+        << written.size() << " bytes on disk";
+  }
+}

@@ -114,8 +114,8 @@ std::vector<Message> ReadMessages(const std::string& path) {
     if (number.empty() || *end != '\0' || k < 0 || k >= TEXT_COUNT) {
       Fail(where, "message number must be 0 to " + std::to_string(TEXT_COUNT - 1));
     }
-    if (seen[k]) Fail(where, "message " + std::to_string(k) + " given twice");
-    seen[k] = true;
+    if (seen[static_cast<size_t>(k)]) Fail(where, "message " + std::to_string(k) + " given twice");
+    seen[static_cast<size_t>(k)] = true;
     std::string name = line.substr(blank + 1, second - blank - 1);
     if (!IsName(name) || name == TEMPLATE_NAME) Fail(where, "expected a name MSG_..., found " + name);
     if (!names.emplace(name, k).second) Fail(where, name + " given twice");
@@ -206,7 +206,7 @@ std::string BuildTemplate(const std::string& path) {
       long style = Number(t[1], where);
       PutDword(header, style);
       header += '\0';  // item count, filled in at the end
-      for (int i = 2; i <= 5; i++) PutWord(header, Number(t[i], where));
+      for (size_t i = 2; i <= 5; i++) PutWord(header, Number(t[i], where));
       PutString(header, "");  // no menu
       PutString(header, "");  // the default dialog class
       PutString(header, String(t[8], where));
@@ -219,7 +219,7 @@ std::string BuildTemplate(const std::string& path) {
       if (t.size() != 9) Fail(where, "expected control ID CLASS STYLE X Y CX CY \"TEXT\"");
       auto cls = CLASS_BYTES.find(t[2]);
       if (cls == CLASS_BYTES.end()) Fail(where, "unknown class " + t[2]);
-      for (int i = 4; i <= 7; i++) PutWord(items, Number(t[i], where));
+      for (size_t i = 4; i <= 7; i++) PutWord(items, Number(t[i], where));
       PutWord(items, Number(t[1], where));
       PutDword(items, Number(t[3], where));
       items += cls->second;

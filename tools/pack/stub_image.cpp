@@ -13,7 +13,7 @@ const std::string SIGNATURE(reinterpret_cast<const char*>(CONFIG_SIGNATURE), CON
 
 // Overwrites the 4 bytes at `at`.
 void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < 4; i++) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 }  // namespace

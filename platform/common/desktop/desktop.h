@@ -122,8 +122,9 @@ size_t EditVisibleColumns(const Window* edit);
 void UpdateDefaultLook(Window* dialog);
 
 // ---- Queue (queue.cpp)
-// Posts a message as the front-end's input, with MSG.hostChar.
-void PostInput(const MSG& msg);
+// Posts a message as the front-end's input; character (0 = none) is what a
+// key press types, which TranslateMessage makes its WM_CHAR or WM_SYSCHAR.
+void PostInput(const MSG& msg, UINT character = 0);
 void ClearQueue();
 
 // ---- Cursors and keys (cursor.cpp)

@@ -92,9 +92,9 @@ std::unique_ptr<FrontEnd> MakeTestFrontEnd();
 // Where keys go: the focused window, else the active dialog; 0 without one.
 HWND KeyTarget();
 // A key pressed and released: WM_KEYDOWN then WM_KEYUP, or with alt
-// WM_SYSKEYDOWN/WM_SYSKEYUP. character (a Unicode character, 0 = none) is the
-// MSG.hostChar that TranslateMessage turns into WM_CHAR/WM_SYSCHAR, whose
-// wParam is then that character, as in a window of the platform's Unicode
+// WM_SYSKEYDOWN/WM_SYSKEYUP. character (a Unicode character, 0 = none) is what
+// the key types: TranslateMessage turns the key press into WM_CHAR/WM_SYSCHAR
+// with that character in wParam, as in a window of the platform's Unicode
 // calls.
 void PostKeyPress(HWND target, UINT virtualKey, UINT character, bool alt);
 // The window under a point on the screen: a visible, enabled control of the

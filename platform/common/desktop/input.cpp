@@ -27,9 +27,8 @@ void PostKeyPress(HWND target, UINT virtualKey, UINT character, bool alt) {
   LPARAM altBit = alt ? KEY_ALT : 0;
   UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
   UINT up = alt ? WM_SYSKEYUP : WM_KEYUP;
-  PostInput(MSG{target, down, virtualKey, KEY_REPEAT_ONCE | altBit, 0, {0, 0}, character});
-  PostInput(MSG{target, up, virtualKey,
-                KEY_REPEAT_ONCE | altBit | KEY_WAS_DOWN | KEY_RELEASED, 0, {0, 0}, 0});
+  PostInput(MSG{target, down, virtualKey, KEY_REPEAT_ONCE | altBit, 0, {0, 0}}, character);
+  PostInput(MSG{target, up, virtualKey, KEY_REPEAT_ONCE | altBit | KEY_WAS_DOWN | KEY_RELEASED, 0, {0, 0}});
 }
 
 HWND WindowFromPoint(POINT screen, POINT* client) {
@@ -55,8 +54,8 @@ void PostClick(POINT screen) {
   HWND target = WindowFromPoint(screen, &client);
   if (target == nullptr) return;
   LPARAM at = MAKELONG(client.x, client.y);
-  PostInput(MSG{target, WM_LBUTTONDOWN, MK_LBUTTON, at, 0, screen, 0});
-  PostInput(MSG{target, WM_LBUTTONUP, 0, at, 0, screen, 0});
+  PostInput(MSG{target, WM_LBUTTONDOWN, MK_LBUTTON, at, 0, screen});
+  PostInput(MSG{target, WM_LBUTTONUP, 0, at, 0, screen});
 }
 
 }  // namespace desktop

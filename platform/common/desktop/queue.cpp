@@ -15,7 +15,18 @@ namespace desktop {
 
 namespace {
 
-std::deque<MSG> queue;
+// A queued message, and what a key press types: the keyboard's business
+// rather than the message's, as on the platform, whose TranslateMessage asks
+// the keyboard.
+struct Queued {
+  MSG msg;
+  UINT character;
+};
+std::deque<Queued> queue;
+// The key press taken from the queue last (its time, which is unique to each
+// posted message) and the character it types, for TranslateMessage.
+DWORD typedAt = 0;
+UINT typedCharacter = 0;
 DWORD ticks = 0;
 // PaintGeneration() when a look at every window last found none to paint.
 unsigned long nothingSince = ~0ul;
@@ -29,8 +40,12 @@ bool InFilter(HWND hwnd, UINT message, HWND window, UINT first, UINT last) {
 // The next message for the filter; removed from the queue when asked.
 bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
   for (auto it = queue.begin(); it != queue.end(); ++it) {
-    if (!InFilter(it->hwnd, it->message, window, first, last)) continue;
-    if (msg != nullptr) *msg = *it;
+    if (!InFilter(it->msg.hwnd, it->msg.message, window, first, last)) continue;
+    if (msg != nullptr) *msg = it->msg;
+    if (it->character != 0) {
+      typedAt = it->msg.time;
+      typedCharacter = it->character;
+    }
     if (remove) queue.erase(it);
     return true;
   }
@@ -47,7 +62,7 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
       Window* w = i == 0 ? dialog : FindWindow(h);
       if (w == nullptr || !w->needsPaint || !IsVisibleWindow(w)) continue;
       if (!InFilter(h, WM_PAINT, window, first, last)) continue;
-      if (msg != nullptr) *msg = MSG{h, WM_PAINT, 0, 0, ticks, {0, 0}, 0};
+      if (msg != nullptr) *msg = MSG{h, WM_PAINT, 0, 0, ticks, {0, 0}};
       if (remove) Validate(w);
       return true;
     }
@@ -57,23 +72,26 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
 }
 
 // Posts a message to be retrieved before everything already queued.
-void PostFirst(const MSG& msg) { queue.push_front(msg); }
+void PostFirst(const MSG& msg) { queue.push_front(Queued{msg, 0}); }
 
 }  // namespace
 
-void PostInput(const MSG& msg) {
+void PostInput(const MSG& msg, UINT character) {
   MSG m = msg;
   m.time = ++ticks;
-  queue.push_back(m);
+  queue.push_back(Queued{m, character});
 }
 
-void ClearQueue() { queue.clear(); }
+void ClearQueue() {
+  queue.clear();
+  typedCharacter = 0;
+}
 
 }  // namespace desktop
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window != nullptr && desktop::FindWindow(window) == nullptr) return FALSE;
-  desktop::PostInput(MSG{window, message, wParam, lParam, 0, {0, 0}, 0});
+  desktop::PostInput(MSG{window, message, wParam, lParam, 0, {0, 0}});
   return TRUE;
 }
 
@@ -90,7 +108,7 @@ BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-  if (msg == nullptr || msg->hostChar == 0) return FALSE;
+  if (msg == nullptr || desktop::typedCharacter == 0 || msg->time != desktop::typedAt) return FALSE;
   UINT character;
   if (msg->message == WM_KEYDOWN) {
     character = WM_CHAR;
@@ -100,7 +118,7 @@ BOOL TranslateMessage(const MSG* msg) {
     return FALSE;
   }
   // The character comes before any later input, as the key's own result.
-  desktop::PostFirst(MSG{msg->hwnd, character, msg->hostChar, msg->lParam, msg->time, msg->pt, 0});
+  desktop::PostFirst(MSG{msg->hwnd, character, desktop::typedCharacter, msg->lParam, msg->time, msg->pt});
   return TRUE;
 }
 

@@ -159,12 +159,12 @@ bool PostMouse(const Event& e) {
     if (hit.window == nullptr) return false;
     UINT move = hit.area == HTCLIENT ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
     PostInput(MSG{hit.window, WM_SETCURSOR, reinterpret_cast<WPARAM>(hit.window), MAKELONG(hit.area, move), 0,
-                  hit.screen, 0});
+                  hit.screen});
     if (hit.area == HTCLIENT) {
-      PostInput(MSG{hit.window, WM_MOUSEMOVE, 0, MAKELONG(hit.client.x, hit.client.y), 0, hit.screen, 0});
+      PostInput(MSG{hit.window, WM_MOUSEMOVE, 0, MAKELONG(hit.client.x, hit.client.y), 0, hit.screen});
     } else {
       PostInput(MSG{hit.window, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit.area), MAKELONG(hit.screen.x, hit.screen.y),
-                    0, hit.screen, 0});
+                    0, hit.screen});
     }
     return true;
   }
@@ -176,10 +176,10 @@ bool PostMouse(const Event& e) {
     if (hit.window == nullptr) return false;
     if (hit.area != HTCLIENT) {
       PostInput(MSG{hit.window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit.area),
-                    MAKELONG(hit.screen.x, hit.screen.y), 0, hit.screen, 0});
+                    MAKELONG(hit.screen.x, hit.screen.y), 0, hit.screen});
       return true;
     }
-    PostInput(MSG{hit.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(hit.client.x, hit.client.y), 0, hit.screen, 0});
+    PostInput(MSG{hit.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(hit.client.x, hit.client.y), 0, hit.screen});
     captured = hit.window;
     posted = true;
   }
@@ -189,7 +189,7 @@ bool PostMouse(const Event& e) {
     const Window* w = FindWindow(target);
     if (w == nullptr) return posted;
     POINT at = ClientPointOf(w, e.col, e.row);
-    PostInput(MSG{target, WM_LBUTTONUP, 0, MAKELONG(at.x, at.y), 0, hit.screen, 0});
+    PostInput(MSG{target, WM_LBUTTONUP, 0, MAKELONG(at.x, at.y), 0, hit.screen});
     posted = true;
   }
   return posted;
