@@ -36,6 +36,24 @@ uint16_t RefillInput() {
 // than they may. The package is damaged.
 [[noreturn]] void OutputOverflow() { ReportBadPackage(); }
 
+// A write that did not take all outputCount bytes is a fatal write error
+// naming the entry.
+void CheckWrite(UINT written) {
+  if (written == static_cast<UINT>(HFILE_ERROR) || written != state.outputCount) {
+    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
+    ReportFatal(state.formatBuffer);
+  }
+}
+
+// Drains the message queue once (PollForAbort); an abort the user confirmed
+// ends the run.
+void AbortIfUserConfirms() {
+  if (PollForAbort()) {
+    state.abortChosen = 1;
+    Abort(ABORT_FAILED);
+  }
+}
+
 }  // namespace
 
 uint16_t ReadInput(const uint8_t** bytes) {
@@ -73,25 +91,15 @@ void FlushOutput() {
     state.outputCount = 0;
     return;
   }
-  UpdateCrc(state.outputBuffer, state.outputCount);
-  CheckWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
-  AbortIfUserConfirms();
+  WriteOutputBuffer();
   state.outputPtr = state.outputBuffer;
   state.outputCount = 0;
 }
 
-void CheckWrite(UINT written) {
-  if (written == static_cast<UINT>(HFILE_ERROR) || written != state.outputCount) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
-    ReportFatal(state.formatBuffer);
-  }
-}
-
-void AbortIfUserConfirms() {
-  if (PollForAbort()) {
-    state.abortChosen = 1;
-    Abort(ABORT_FAILED);
-  }
+void WriteOutputBuffer() {
+  UpdateCrc(state.outputBuffer, state.outputCount);
+  CheckWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
+  AbortIfUserConfirms();
 }
 
 void BeginMemoryMode(const uint8_t* source, uint16_t sourceSize, uint8_t* destination, uint32_t size) {

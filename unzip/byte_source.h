@@ -17,13 +17,10 @@
 
 // Called when outputCount has reached 2048.
 void FlushOutput();
-// After each write of the output buffer, in this order:
-// CheckWrite: a write that did not take all outputCount bytes is a fatal
-// write error naming the entry.
-void CheckWrite(UINT written);
-// AbortIfUserConfirms: drains the message queue once (PollForAbort); an
-// abort the user confirmed ends the run.
-void AbortIfUserConfirms();
+// Writes the outputCount bytes of the output buffer to the entry's file
+// (file mode), through the CRC first; the write is checked, then the
+// message queue drained once.
+void WriteOutputBuffer();
 
 // Memory mode: the input is the sourceSize bytes at source, and the
 // decoder's output goes to [destination, destination + size).

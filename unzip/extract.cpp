@@ -68,11 +68,7 @@ void ExtractEntry() {
   }
   state.extractedCount++;
 
-  if (state.outputCount > 0) {
-    UpdateCrc(state.outputBuffer, state.outputCount);
-    CheckWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
-    AbortIfUserConfirms();
-  }
+  if (state.outputCount > 0) WriteOutputBuffer();
   SetOutputFileTime();
   // The host may write the last of the data only now, at the date stamp or
   // at the close: a failure there is a write error like any other.
