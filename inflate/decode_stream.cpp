@@ -158,8 +158,8 @@ uint16_t DecodeDynamicBlock(Decoder& d) {
   while (stored < total) {
     if (!EnsureBits(d, width)) return DECODE_DAMAGED;
     const HuffmanEntry entry = tables.codeLength[d.bitBuffer & BIT_MASK[width]];
-    DropBits(d, entry.codeBits);
-    const unsigned symbol = entry.data;
+    DropBits(d, EntryCodeBits(entry));
+    const unsigned symbol = EntryData(entry);
     if (symbol < 16) {
       previous = static_cast<uint16_t>(symbol);
       lengths[stored++] = previous;

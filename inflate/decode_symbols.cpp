@@ -29,7 +29,12 @@ constexpr uint16_t MAX_LITERAL_TABLES = 288 + 1;
 constexpr uint16_t MAX_DISTANCE_TABLES = 30 + 1;
 
 // What a code without codes decodes to: an invalid entry at width 0.
-const HuffmanEntry NO_CODE[1] = {{TAG_INVALID, 0, 0}};
+const HuffmanEntry NO_CODE[1] = {MakeEntry(TAG_INVALID, 0, 0)};
+
+// Resolved entries are never links, so the literals' tag is the highest
+// they can have: one compare of the whole word tells a literal.
+constexpr HuffmanEntry FIRST_LITERAL_ENTRY = MakeEntry(TAG_LITERAL, 0, 0);
+inline bool IsLiteral(HuffmanEntry resolved) { return resolved >= FIRST_LITERAL_ENTRY; }
 
 // Outcomes of a loop besides the block's result.
 constexpr int SYMBOL_DONE = -1;  // carry on with the next symbol
@@ -58,20 +63,18 @@ inline uint64_t LoadLittleEndian(const uint8_t* p) {
 // Matches
 // ---------------------------------------------------------------------------
 
-// Copies a match to window position to, which has room for it, from
-// position from, which is behind it, or ahead of it when the source lies in
-// the previous turn of the window; the source does not pass the window's
-// end either. Words are copied whole, so the copy writes up to 7 bytes past
-// the match; those 8 bytes are saved first and put back, because the window
-// there still holds the bytes of one turn ago, which a later match may copy.
-inline void CopyMatch(uint8_t* window, unsigned to, unsigned from, unsigned length) {
-  uint8_t* out = window + to;
-  const uint8_t* in = window + from;
+// Copies a match to out, whose window has room for it, from in, which is
+// behind it, or ahead of it when the source lies in the previous turn of the
+// window; the source does not pass the window's end either. Words are copied
+// whole, so the copy writes up to 7 bytes past the match; those 8 bytes are
+// saved first and put back, because the window there still holds the bytes
+// of one turn ago, which a later match may copy.
+inline void CopyMatch(uint8_t* out, const uint8_t* in, unsigned length) {
   uint8_t* const end = out + length;
   const uint64_t after = LoadWord(end);
   // 1 to 7 when the source is that close behind; far larger when it is
   // ahead (the difference wraps), 0 at distance 32768.
-  const unsigned step = to - from;
+  const size_t step = static_cast<size_t>(out - in);
   if (step - 1 < 7) {
     if (step == 1) {
       const uint64_t repeated = *in * UINT64_C(0x0101010101010101);
@@ -102,21 +105,26 @@ inline void CopyMatch(uint8_t* window, unsigned to, unsigned from, unsigned leng
 }
 
 // The general copy: in pieces that end where either position meets the
-// window's end, passing the window on when it fills.
+// window's end, passing the window on when it fills. Each piece is a copy
+// CopyMatch can make: its ends are inside the window proper.
 void CopyMatchCarefully(Decoder& d, unsigned distance, unsigned length) {
   uint8_t* const window = d.window;
-  unsigned from = (d.windowPos - distance) & (WINDOW_SIZE - 1);
+  unsigned to = d.windowPos;
+  unsigned from = (to - distance) & (WINDOW_SIZE - 1);
   while (length > 0) {
-    from &= WINDOW_SIZE - 1;
-    unsigned piece = WINDOW_SIZE - (from > d.windowPos ? from : d.windowPos);
+    unsigned piece = WINDOW_SIZE - (from > to ? from : to);
     if (piece > length) piece = length;
+    CopyMatch(window + to, window + from, piece);
     length -= piece;
-    while (piece-- > 0) window[d.windowPos++] = window[from++];
-    if (d.windowPos == WINDOW_SIZE) {
+    to += piece;
+    from = (from + piece) & (WINDOW_SIZE - 1);
+    if (to == WINDOW_SIZE) {
+      d.windowPos = to;
       FlushWindow(d, WINDOW_SIZE);
-      d.windowPos = 0;
+      to = 0;
     }
   }
+  d.windowPos = to;
 }
 
 // ---------------------------------------------------------------------------
@@ -128,14 +136,14 @@ void CopyMatchCarefully(Decoder& d, unsigned distance, unsigned length) {
 bool ReadCode(Decoder& d, HuffmanEntry* const* tables, unsigned width, HuffmanEntry* entry) {
   if (!EnsureBits(d, width)) return false;
   HuffmanEntry e = tables[0][d.bitBuffer & BIT_MASK[width]];
-  while (e.tag > TAG_LITERAL) {
-    if (e.tag == TAG_INVALID) return false;
-    DropBits(d, e.codeBits);
-    width = e.tag - TAG_LITERAL;
+  while (e >= FIRST_LINK_ENTRY) {
+    DropBits(d, EntryCodeBits(e));
+    width = EntryTag(e) - TAG_LITERAL;
     if (!EnsureBits(d, width)) return false;
-    e = tables[e.data][d.bitBuffer & BIT_MASK[width]];
+    e = tables[EntryData(e)][d.bitBuffer & BIT_MASK[width]];
   }
-  DropBits(d, e.codeBits);
+  if (EntryTag(e) == TAG_INVALID) return false;
+  DropBits(d, EntryCodeBits(e));
   *entry = e;
   return true;
 }
@@ -144,16 +152,16 @@ int DecodeSymbolCarefully(Decoder& d, HuffmanEntry* const* literal, unsigned lit
                           HuffmanEntry* const* distance, unsigned distanceBits) {
   HuffmanEntry e;
   if (!ReadCode(d, literal, literalBits, &e)) return DECODE_DAMAGED;
-  if (e.tag == TAG_LITERAL) {
-    PutByte(d, static_cast<uint8_t>(e.data));
+  if (IsLiteral(e)) {
+    PutByte(d, static_cast<uint8_t>(EntryData(e)));
     return SYMBOL_DONE;
   }
-  if (e.tag == TAG_END_OF_BLOCK) return DECODE_OK;
+  if (EntryTag(e) == TAG_END_OF_BLOCK) return DECODE_OK;
   unsigned extra;
-  if (!ReadBits(d, e.tag, &extra)) return DECODE_DAMAGED;
-  const unsigned length = e.data + extra;
-  if (!ReadCode(d, distance, distanceBits, &e) || !ReadBits(d, e.tag, &extra)) return DECODE_DAMAGED;
-  CopyMatchCarefully(d, e.data + extra, length);
+  if (!ReadBits(d, EntryTag(e), &extra)) return DECODE_DAMAGED;
+  const unsigned length = EntryData(e) + extra;
+  if (!ReadCode(d, distance, distanceBits, &e) || !ReadBits(d, EntryTag(e), &extra)) return DECODE_DAMAGED;
+  CopyMatchCarefully(d, EntryData(e) + extra, length);
   return SYMBOL_DONE;
 }
 
@@ -161,16 +169,27 @@ int DecodeSymbolCarefully(Decoder& d, HuffmanEntry* const* literal, unsigned lit
 // The fast loop
 // ---------------------------------------------------------------------------
 
-// Follows an entry through the sub-tables to a symbol's entry (or a
-// TAG_INVALID one) and drops the code's bits.
+// Follows a link through the sub-tables to a symbol's entry (or an invalid
+// one), which it returns with the bits of the links added to its own. Kept
+// out of line, and away from the caller's bit buffer, which would otherwise
+// live in memory: most codes are resolved by their root entry.
+[[gnu::noinline]] HuffmanEntry FollowLinks(HuffmanEntry e, HuffmanEntry* const* tables, uint64_t bits) {
+  unsigned linkBits = 0;
+  do {
+    bits >>= EntryCodeBits(e);
+    linkBits += EntryCodeBits(e);
+    e = tables[EntryData(e)][bits & BIT_MASK[EntryTag(e) - TAG_LITERAL]];
+  } while (e >= FIRST_LINK_ENTRY);
+  // A code has at most 15 bits: the sum stays inside the entry's low byte.
+  return e + linkBits;
+}
+
+// Resolves an entry to a symbol's entry (or an invalid one) and drops the
+// code's bits.
 inline HuffmanEntry Resolve(HuffmanEntry e, HuffmanEntry* const* tables, uint64_t& bits, unsigned& count) {
-  while (e.tag > TAG_LITERAL && e.tag != TAG_INVALID) {
-    bits >>= e.codeBits;
-    count -= e.codeBits;
-    e = tables[e.data][bits & BIT_MASK[e.tag - TAG_LITERAL]];
-  }
-  bits >>= e.codeBits;
-  count -= e.codeBits;
+  if (e >= FIRST_LINK_ENTRY) [[unlikely]] e = FollowLinks(e, tables, bits);
+  bits >>= EntryCodeBits(e);
+  count -= EntryCodeBits(e);
   return e;
 }
 
@@ -181,6 +200,11 @@ constexpr ptrdiff_t FAST_INPUT_LIMIT = 24;
 // The most a match needs after its length code: length extra bits,
 // distance code, distance extra bits.
 constexpr unsigned MATCH_TAIL_BITS = 5 + 15 + 13;
+// Entries at or above this one, once resolved, end the block: the end of
+// block itself or an invalid code.
+constexpr HuffmanEntry FIRST_ENDING_ENTRY = MakeEntry(TAG_INVALID, 0, 0);
+static_assert(TAG_INVALID + 1 == TAG_END_OF_BLOCK && TAG_END_OF_BLOCK + 1 == TAG_LITERAL,
+              "the fast loop tells the tags apart by order");
 
 int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits, HuffmanEntry* const* distance,
                       unsigned distanceBits) {
@@ -188,9 +212,11 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   const uint8_t* in = d.inputPtr;
   const uint8_t* const inStart = in;
   const uint8_t* const inEnd = in + d.inputCount;
+  const uint8_t* const inLimit = inEnd - FAST_INPUT_LIMIT;
   uint64_t bits = d.bitBuffer;
   unsigned count = d.bitCount;
-  unsigned w = d.windowPos;
+  uint8_t* out = window + d.windowPos;
+  uint8_t* const outLimit = window + FAST_WINDOW_LIMIT;
   // The roots apart from the lists: a store into the window may alias a
   // list, not a root held in a register.
   const HuffmanEntry* const literalRoot = literal[0];
@@ -216,58 +242,62 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   // 8 or more counted, and so at least 9 valid.
   refill();
   HuffmanEntry next = literalRoot[bits & literalMask];
-  while (w <= FAST_WINDOW_LIMIT && inEnd - in >= FAST_INPUT_LIMIT) {
+  while (out <= outLimit && in <= inLimit) {
     refill();
     HuffmanEntry e = Resolve(next, literal, bits, count);
-    if (e.tag == TAG_LITERAL) {
+    if (IsLiteral(e)) {
       // Up to two more literals come from the same refill: three codes
       // take at most 45 of its 56 bits.
-      window[w++] = static_cast<uint8_t>(e.data);
+      *out++ = static_cast<uint8_t>(EntryData(e));
       e = Resolve(literalRoot[bits & literalMask], literal, bits, count);
-      if (e.tag == TAG_LITERAL) {
-        window[w++] = static_cast<uint8_t>(e.data);
+      if (IsLiteral(e)) {
+        *out++ = static_cast<uint8_t>(EntryData(e));
         e = Resolve(literalRoot[bits & literalMask], literal, bits, count);
-        if (e.tag == TAG_LITERAL) {
-          window[w++] = static_cast<uint8_t>(e.data);
+        if (IsLiteral(e)) {
+          *out++ = static_cast<uint8_t>(EntryData(e));
           next = literalRoot[bits & literalMask];
           continue;
         }
       }
     }
-    if (e.tag > TAG_END_OF_BLOCK) {
-      status = DECODE_DAMAGED;
-      break;
-    }
-    if (e.tag == TAG_END_OF_BLOCK) {
-      status = DECODE_OK;
+    if (e >= FIRST_ENDING_ENTRY) {
+      status = EntryTag(e) == TAG_END_OF_BLOCK ? DECODE_OK : DECODE_DAMAGED;
       break;
     }
 
     if (count < MATCH_TAIL_BITS) refill();
-    const unsigned length = e.data + (static_cast<unsigned>(bits) & BIT_MASK[e.tag]);
-    bits >>= e.tag;
-    count -= e.tag;
+    unsigned extraBits = EntryTag(e);
+    const unsigned length = EntryData(e) + (static_cast<unsigned>(bits) & BIT_MASK[extraBits]);
+    bits >>= extraBits;
+    count -= extraBits;
     e = Resolve(distanceRoot[bits & distanceMask], distance, bits, count);
-    if (e.tag == TAG_INVALID) {
+    extraBits = EntryTag(e);
+    if (extraBits == TAG_INVALID) {
       status = DECODE_DAMAGED;
       break;
     }
-    const unsigned dist = e.data + (static_cast<unsigned>(bits) & BIT_MASK[e.tag]);
-    bits >>= e.tag;
-    count -= e.tag;
+    const unsigned dist = EntryData(e) + (static_cast<unsigned>(bits) & BIT_MASK[extraBits]);
+    bits >>= extraBits;
+    count -= extraBits;
     next = literalRoot[bits & literalMask];
 
-    // Behind, or in the previous turn of the window and ahead.
-    const unsigned from = (w - dist) & (WINDOW_SIZE - 1);
-    if (from + length > WINDOW_SIZE) {
-      // The source wraps, and the copy may fill the window and pass it on.
-      d.windowPos = w;
-      CopyMatchCarefully(d, dist, length);
-      w = d.windowPos;
-      continue;
+    // Behind in this turn of the window (on small files, always), or in the
+    // previous turn and ahead.
+    const unsigned w = static_cast<unsigned>(out - window);
+    if (dist <= w) {
+      CopyMatch(out, out - dist, length);
+    } else {
+      const unsigned from = w - dist + WINDOW_SIZE;
+      if (from + length > WINDOW_SIZE) {
+        // The source wraps, and the copy may fill the window and pass it on.
+        d.windowPos = w;
+        CopyMatchCarefully(d, dist, length);
+        out = window + d.windowPos;
+        continue;
+      }
+      CopyMatch(out, window + from, length);
     }
-    CopyMatch(window, w, from, length);
-    w += length;
+    out += length;
   }
 
   // Hand back the whole bytes fetched ahead of need, as far as they came
@@ -282,7 +312,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   d.inputCount = static_cast<unsigned>(inEnd - in);
   d.bitBuffer = bits;
   d.bitCount = count;
-  d.windowPos = w;
+  d.windowPos = static_cast<unsigned>(out - window);
   return status;
 }
 

@@ -125,7 +125,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   int offsetBits = -static_cast<int>(bits);
   unsigned code = 0;
   unsigned nextSymbol = 0;
-  HuffmanEntry entry = {};
+  unsigned data = 0;
 
   for (unsigned len = minLen; len <= maxLen; len++) {
     for (unsigned remaining = lengthCount[len]; remaining > 0; remaining--) {
@@ -169,31 +169,26 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
           // Every code of the table above that is not a link is shorter than
           // this one and already written: only links are still to come.
           FillTo(levelTable[level - 1], &levelFilled[level - 1], levelSize[level - 1]);
-          entry.tag = static_cast<uint8_t>(TAG_LITERAL + width);
-          entry.codeBits = static_cast<uint8_t>(bits);
-          entry.data = tableNumber;
-          levelTable[level - 1][code >> (w - bits)] = entry;
+          levelTable[level - 1][code >> (w - bits)] = MakeEntry(TAG_LITERAL + width, bits, tableNumber);
         }
         tableNumber++;
       }
 
       const unsigned w = static_cast<unsigned>(offsetBits);
-      entry.codeBits = static_cast<uint8_t>(len - w);
-      if (nextSymbol == symbolCount) {
-        // A placeholder keeps the data of the entry before it.
-        entry.tag = TAG_INVALID;
-      } else {
+      unsigned tag = TAG_INVALID;
+      // A placeholder keeps the data of the entry before it.
+      if (nextSymbol < symbolCount) {
         const unsigned symbol = sorted[nextSymbol++];
         if (symbol < simpleCount) {
-          entry.tag = symbol < 256 ? TAG_LITERAL : TAG_END_OF_BLOCK;
-          entry.data = static_cast<uint16_t>(symbol);
+          tag = symbol < 256 ? TAG_LITERAL : TAG_END_OF_BLOCK;
+          data = symbol;
         } else {
-          entry.tag = static_cast<uint8_t>(extra[symbol - simpleCount]);
-          entry.data = base[symbol - simpleCount];
+          tag = extra[symbol - simpleCount];
+          data = base[symbol - simpleCount];
         }
       }
       FillTo(levelTable[level], &levelFilled[level], 1u << (len - w));
-      levelTable[level][code >> w] = entry;
+      levelTable[level][code >> w] = MakeEntry(tag, len - w, data);
 
       // The next code of this length: add 1 to the code read from its first
       // bit to its last, i.e. carry from bit len - 1 downwards.

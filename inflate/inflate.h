@@ -65,15 +65,27 @@ void WriteOutput(const uint8_t* bytes, uint32_t count);
 // Huffman decoding tables
 // ---------------------------------------------------------------------------
 
-struct HuffmanEntry {
-  uint8_t tag;  // TAG_LITERAL, TAG_END_OF_BLOCK, TAG_INVALID, a link (16 + width), or extra bits
-  uint8_t codeBits;  // bits to drop after reading the entry
-  uint16_t data;  // symbol, base value, or (links) the sub-table's number in its code's chain
-};
+// A table entry is one 32-bit word, so that the decoder reads it with a
+// single load and tests it whole: the tag in the top byte, the data (symbol,
+// base value, or a link's sub-table number in its code's chain) below it, and
+// the bits to drop after reading the entry in the low byte, where it serves
+// as a shift count as it stands.
+using HuffmanEntry = uint32_t;
 
+// Tags: 0 to 13 are the extra bits of a length or distance symbol. The link
+// tags (16 + the sub-table's width) come last, so that any word at or above
+// the first link's is a link: one compare.
+constexpr uint8_t TAG_INVALID = 14;
 constexpr uint8_t TAG_END_OF_BLOCK = 15;
 constexpr uint8_t TAG_LITERAL = 16;
-constexpr uint8_t TAG_INVALID = 99;
+constexpr HuffmanEntry FIRST_LINK_ENTRY = static_cast<HuffmanEntry>(TAG_LITERAL + 1) << 24;
+
+constexpr HuffmanEntry MakeEntry(unsigned tag, unsigned codeBits, unsigned data) {
+  return static_cast<HuffmanEntry>(tag) << 24 | static_cast<HuffmanEntry>(data) << 8 | codeBits;
+}
+constexpr unsigned EntryTag(HuffmanEntry e) { return e >> 24; }
+constexpr unsigned EntryCodeBits(HuffmanEntry e) { return e & 0xFF; }
+constexpr unsigned EntryData(HuffmanEntry e) { return (e >> 8) & 0xFFFF; }
 
 constexpr int LITERAL_LOOKUP_BITS = 9;
 constexpr int DISTANCE_LOOKUP_BITS = 6;

@@ -29,9 +29,9 @@ struct Alphabet {
   const uint16_t* extra;
   HuffmanEntry EntryOf(unsigned symbol) const {
     if (symbol < simpleCount) {
-      return {static_cast<uint8_t>(symbol < 256 ? TAG_LITERAL : TAG_END_OF_BLOCK), 0, static_cast<uint16_t>(symbol)};
+      return MakeEntry(symbol < 256 ? TAG_LITERAL : TAG_END_OF_BLOCK, 0, symbol);
     }
-    return {static_cast<uint8_t>(extra[symbol - simpleCount]), 0, base[symbol - simpleCount]};
+    return MakeEntry(extra[symbol - simpleCount], 0, base[symbol - simpleCount]);
   }
 };
 
@@ -55,14 +55,14 @@ Built Build(const std::vector<uint16_t>& lengths, const Alphabet& alphabet, uint
 std::pair<HuffmanEntry, unsigned> Lookup(const Built& built, uint32_t pattern) {
   HuffmanEntry e = built.root[pattern & BIT_MASK[built.lookupBits]];
   unsigned used = 0;
-  while (e.tag > TAG_LITERAL && e.tag != TAG_INVALID) {
-    pattern >>= e.codeBits;
-    used += e.codeBits;
-    EXPECT_LT(e.data, built.tables.size()) << "a link to no table";
-    if (e.data >= built.tables.size()) break;
-    e = built.tables[e.data][pattern & BIT_MASK[e.tag - TAG_LITERAL]];
+  while (EntryTag(e) > TAG_LITERAL) {
+    pattern >>= EntryCodeBits(e);
+    used += EntryCodeBits(e);
+    EXPECT_LT(EntryData(e), built.tables.size()) << "a link to no table";
+    if (EntryData(e) >= built.tables.size()) break;
+    e = built.tables[EntryData(e)][pattern & BIT_MASK[EntryTag(e) - TAG_LITERAL]];
   }
-  return {e, used + e.codeBits};
+  return {e, used + EntryCodeBits(e)};
 }
 
 // Every pattern as long as the longest code leads to the symbol whose code
@@ -88,12 +88,12 @@ void ExpectDecodesEveryPattern(const std::vector<uint16_t>& lengths, const Alpha
       if (found != symbolOf.end()) symbol = static_cast<int>(found->second);
     }
     if (symbol < 0) {
-      ASSERT_EQ(entry.tag, TAG_INVALID) << "pattern " << pattern;
+      ASSERT_EQ(EntryTag(entry), TAG_INVALID) << "pattern " << pattern;
       continue;
     }
     const HuffmanEntry expected = alphabet.EntryOf(static_cast<unsigned>(symbol));
-    ASSERT_EQ(entry.tag, expected.tag) << "pattern " << pattern << ", symbol " << symbol;
-    ASSERT_EQ(entry.data, expected.data) << "pattern " << pattern << ", symbol " << symbol;
+    ASSERT_EQ(EntryTag(entry), EntryTag(expected)) << "pattern " << pattern << ", symbol " << symbol;
+    ASSERT_EQ(EntryData(entry), EntryData(expected)) << "pattern " << pattern << ", symbol " << symbol;
     ASSERT_EQ(used, length - 1) << "pattern " << pattern << ", symbol " << symbol;
   }
 }
@@ -144,14 +144,14 @@ TEST_F(HuffmanTable, FixedLiteralCodeDetails) {
   // 2-bit sub-tables.
   std::map<unsigned, int> widths;
   for (unsigned i = 0; i < 128; i++) {
-    if (built.root[i].tag > TAG_LITERAL) widths[built.root[i].tag - TAG_LITERAL]++;
+    if (EntryTag(built.root[i]) > TAG_LITERAL) widths[EntryTag(built.root[i]) - TAG_LITERAL]++;
   }
   EXPECT_EQ(widths, (std::map<unsigned, int>{{1, 76}, {2, 28}}));
   // Symbols 286 and 287 (codes 11000110 and 11000111) decode as invalid.
   for (const uint32_t code : {0xC6u, 0xC7u}) {
     uint32_t pattern = 0;
     for (unsigned i = 0; i < 8; i++) pattern |= ((code >> (7 - i)) & 1) << i;
-    EXPECT_EQ(Lookup(built, pattern).first.tag, TAG_INVALID);
+    EXPECT_EQ(EntryTag(Lookup(built, pattern).first), TAG_INVALID);
   }
   FreeHuffmanTable(built.root);
 }
@@ -159,11 +159,11 @@ TEST_F(HuffmanTable, FixedLiteralCodeDetails) {
 TEST_F(HuffmanTable, UnusedPatternOfASingleCodeKeepsItsData) {
   const Built built = Build({0, 0, 1}, DISTANCES, 6);
   ASSERT_EQ(built.lookupBits, 1);
-  EXPECT_EQ(built.root[0].tag, DISTANCE_EXTRA[2]);
-  EXPECT_EQ(built.root[0].data, DISTANCE_BASE[2]);
-  EXPECT_EQ(built.root[1].tag, TAG_INVALID);
-  EXPECT_EQ(built.root[1].data, DISTANCE_BASE[2]);
-  EXPECT_EQ(built.root[1].codeBits, 1);
+  EXPECT_EQ(EntryTag(built.root[0]), DISTANCE_EXTRA[2]);
+  EXPECT_EQ(EntryData(built.root[0]), DISTANCE_BASE[2]);
+  EXPECT_EQ(EntryTag(built.root[1]), TAG_INVALID);
+  EXPECT_EQ(EntryData(built.root[1]), DISTANCE_BASE[2]);
+  EXPECT_EQ(EntryCodeBits(built.root[1]), 1u);
   FreeHuffmanTable(built.root);
 }
 
