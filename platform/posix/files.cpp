@@ -369,6 +369,7 @@ HFILE _lopen(LPCSTR path, int mode) {
 HFILE _lcreat(LPCSTR path, int attribute) {
   if (!path) return HFILE_ERROR;
   IgnoreFileSizeSignal();
+  host::ForgetMissing();
   std::string native = host::NativePath(path);
   mode_t permissions = (attribute & DOS_ATTR_READONLY) ? 0444 : 0666;
   // Most targets are new: a file this open makes (O_EXCL) is a regular file
@@ -480,6 +481,19 @@ HFILE _lclose(HFILE file) {
 }
 
 namespace host {
+
+namespace {
+std::string& MissingPath() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void NoteMissing(const std::string& native) { MissingPath() = native; }
+
+bool KnownMissing(const std::string& native) { return !MissingPath().empty() && MissingPath() == native; }
+
+void ForgetMissing() { MissingPath().clear(); }
 
 int FlushedDescriptor(HFILE file) {
   OpenFile* f = Lookup(file);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -22,6 +23,7 @@
 
 #include "platform/common/host.h"
 #include "platform/common/hooks.h"
+#include "platform/posix/files.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -135,8 +137,16 @@ const std::string& OwnModulePath() {
 
 HMODULE GetModuleHandle(LPCSTR path) {
   if (!path || !*path) return nullptr;
+  // lstat first: when nothing is there, not even a link, that is kept for
+  // the checks of the same target that follow (files.h).
+  std::string native = host::NativePath(path);
   struct stat file;
-  if (stat(host::NativePath(path).c_str(), &file) != 0 || !IsLoaded(file)) return nullptr;
+  if (lstat(native.c_str(), &file) != 0) {
+    if (errno == ENOENT) host::NoteMissing(native);
+    return nullptr;
+  }
+  if (S_ISLNK(file.st_mode) && stat(native.c_str(), &file) != 0) return nullptr;
+  if (!IsLoaded(file)) return nullptr;
   std::deque<std::string>& names = ModuleNames();
   for (std::string& name : names) {
     if (name == path) return reinterpret_cast<HMODULE>(&name);

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/common/host.h"
+#include "platform/posix/files.h"
 #include "platform/posix/modules.h"
 #include "platform/winapi.h"
 
@@ -343,12 +344,15 @@ UINT Start(const char* commandLine, bool asSuccessor) {
 
 // The show state has no meaning here.
 UINT WinExec(LPCSTR commandLine, UINT) {
+  // A program started may make anything.
+  host::ForgetMissing();
   UINT result = Start(commandLine ? commandLine : "", false);
   host::NoteProgramStart(commandLine ? commandLine : "", result);
   return result;
 }
 
 UINT WinExecSuccessor(LPCSTR commandLine) {
+  host::ForgetMissing();
   UINT result = Start(commandLine ? commandLine : "", true);
   host::NoteProgramStart(commandLine ? commandLine : "", result);
   return result;

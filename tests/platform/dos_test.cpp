@@ -129,6 +129,33 @@ TEST(Dos, MakeDirAndChangeDir) {
   ASSERT_EQ(chdir(before), 0);
 }
 
+
+// The extractor's questions about one target in a row (in use? a link?
+// there?): a missing target answers them at one look, and whatever the host
+// makes in between is seen by the next question.
+TEST(Dos, TargetQuestionsSeeWhatTheHostMakesInBetween) {
+  support::TempDir dir;
+  ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+  // A link to nothing is not missing: it is a link.
+  EXPECT_EQ(GetModuleHandle((dir / "dangling").c_str()), nullptr);
+  EXPECT_TRUE(DosIsLink((dir / "dangling").c_str()));
+  EXPECT_EQ(DosFindFirst((dir / "dangling").c_str(), HIDDEN_AND_FOLDERS, nullptr), 2);
+
+  const std::string file = dir / "file";
+  EXPECT_EQ(GetModuleHandle(file.c_str()), nullptr);
+  EXPECT_FALSE(DosIsLink(file.c_str()));
+  EXPECT_EQ(DosFindFirst(file.c_str(), HIDDEN_AND_FOLDERS, nullptr), 2);
+  EXPECT_EQ(DosFindFirst((file + "/deeper").c_str(), HIDDEN_AND_FOLDERS, nullptr), 3);
+  HFILE made = _lcreat(file.c_str(), 0);
+  ASSERT_NE(made, HFILE_ERROR);
+  _lclose(made);
+  EXPECT_EQ(DosFindFirst(file.c_str(), HIDDEN_AND_FOLDERS, nullptr), 0);
+
+  const std::string folder = dir / "folder";
+  EXPECT_EQ(GetModuleHandle(folder.c_str()), nullptr);
+  EXPECT_EQ(DosMakeDir(folder.c_str()), 0);
+  EXPECT_EQ(DosFindFirst(folder.c_str(), HIDDEN_AND_FOLDERS, nullptr), 0);
+}
 // The time is set after the buffered data is written, so it stays.
 TEST(Dos, SetFileTimeStampsLocalTimeAfterTheLastWrite) {
   support::TempDir dir;

@@ -36,8 +36,19 @@ void Transcript::Line(const std::string& line) {
 }
 
 std::string Quote(const std::string& text) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
   for (size_t at = 0; at < text.size();) {
+    // Printable ASCII other than the quote and the backslash is taken as it
+    // is, a run at a time: a status line per file passes through here.
+    size_t run = at;
+    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7f && text[run] != '"' && text[run] != '\\') run++;
+    if (run > at) {
+      out.append(text, at, run - at);
+      at = run;
+      continue;
+    }
     size_t start = at;
     char c = text[at];
     unsigned char u = static_cast<unsigned char>(c);
@@ -62,7 +73,8 @@ std::string Quote(const std::string& text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 }  // namespace desktop
