@@ -185,18 +185,22 @@ int DecodeSymbolCarefully(Decoder& d, HuffmanEntry* const* literal, unsigned lit
 }
 
 // Resolves an entry to a symbol's entry (or an invalid one) and drops the
-// code's bits.
+// code's bits. The fast loop's bit count is the low byte of `count` (see
+// there), so the whole entry is subtracted: one instruction fewer a code.
 inline HuffmanEntry Resolve(HuffmanEntry e, HuffmanEntry* const* tables, uint64_t& bits, unsigned& count) {
   if (e >= FIRST_LINK_ENTRY) [[unlikely]] e = FollowLinks(e, tables, bits);
   bits >>= EntryCodeBits(e);
-  count -= EntryCodeBits(e);
+  count -= e;
   return e;
 }
 
 // Symbols are decoded while the window has room for two literals and the
-// longest match, and the input piece holds three refills.
+// longest match, and the input piece holds the two refills a symbol may
+// take: each loads 8 bytes and moves on by at most 7, so two read at most
+// 15 bytes. The fewer bytes left to the careful loop at the end of each
+// piece, the better.
 constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 2;
-constexpr ptrdiff_t FAST_INPUT_LIMIT = 24;
+constexpr ptrdiff_t FAST_INPUT_LIMIT = 16;
 // The most a match needs after its length code: length extra bits,
 // distance code, distance extra bits.
 constexpr unsigned MATCH_TAIL_BITS = 5 + 15 + 13;
@@ -214,6 +218,9 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   const uint8_t* const inEnd = in + d.inputCount;
   const uint8_t* const inLimit = inEnd - FAST_INPUT_LIMIT;
   uint64_t bits = d.bitBuffer;
+  // The number of valid bits is count's low byte (never above 63): the bits
+  // above it are whatever subtracting whole entries left there, and every
+  // read of the count masks them off.
   unsigned count = d.bitCount;
   uint8_t* out = window + d.windowPos;
   uint8_t* const outLimit = window + FAST_WINDOW_LIMIT;
@@ -231,8 +238,8 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   // bits and the use of some, the buffer holds 64 - c more valid bits than
   // its count says.
   auto refill = [&]() {
-    bits |= LoadLittleEndian(in) << count;
-    in += (63 - count) >> 3;
+    bits |= LoadLittleEndian(in) << (count & 63);
+    in += (63 - (count & 63)) >> 3;
     count |= 56;
   };
 
@@ -265,7 +272,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
       break;
     }
 
-    if (count < MATCH_TAIL_BITS) refill();
+    if ((count & 0xFF) < MATCH_TAIL_BITS) refill();
     unsigned extraBits = EntryTag(e);
     const unsigned length = EntryData(e) + (static_cast<unsigned>(bits) & BIT_MASK[extraBits]);
     bits >>= extraBits;
@@ -302,6 +309,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
 
   // Hand back the whole bytes fetched ahead of need, as far as they came
   // from this piece, so that the careful loop goes on from the same byte.
+  count &= 0xFF;
   size_t unused = count >> 3;
   if (unused > static_cast<size_t>(in - inStart)) unused = static_cast<size_t>(in - inStart);
   in -= unused;
