@@ -149,40 +149,9 @@ uint16_t DecodeDynamicBlock(Decoder& d) {
   // A code-length code without codes cannot give the lengths that follow.
   if (tables.codeLength == nullptr) return DECODE_DAMAGED;
 
-  // The code-length code is no longer than its root width, so one lookup
-  // gives a symbol. Its tag is not looked at: the unused pattern of a single
-  // 1-bit code repeats the symbol of the used one.
-  const unsigned total = literalCount + distanceCount;
-  unsigned stored = 0;
-  uint16_t previous = 0;
-  while (stored < total) {
-    if (!EnsureBits(d, width)) return DECODE_DAMAGED;
-    const HuffmanEntry entry = tables.codeLength[d.bitBuffer & BIT_MASK[width]];
-    DropBits(d, EntryCodeBits(entry));
-    const unsigned symbol = EntryData(entry);
-    if (symbol < 16) {
-      previous = static_cast<uint16_t>(symbol);
-      lengths[stored++] = previous;
-      continue;
-    }
-    unsigned repeat;
-    uint16_t value = 0;
-    if (symbol == 16) {
-      if (!ReadBits(d, 2, &repeat)) return DECODE_DAMAGED;
-      repeat += 3;
-      value = previous;
-    } else if (symbol == 17) {
-      if (!ReadBits(d, 3, &repeat)) return DECODE_DAMAGED;
-      repeat += 3;
-    } else {
-      if (!ReadBits(d, 7, &repeat)) return DECODE_DAMAGED;
-      repeat += 11;
-    }
-    if (stored + repeat > total) return DECODE_DAMAGED;
-    std::fill_n(lengths + stored, repeat, value);
-    stored += repeat;
-    previous = value;
-  }
+  const uint16_t read =
+      ReadCodeLengths(d, tables.codeLength, width, lengths, literalCount + distanceCount);
+  if (read != DECODE_OK) return read;
   FreeHuffmanTable(tables.codeLength);
   tables.codeLength = nullptr;
 

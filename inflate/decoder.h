@@ -74,6 +74,12 @@ inline void PutByte(Decoder& d, uint8_t byte) {
   }
 }
 
+// Reads the total code lengths of a dynamic block's two codes into lengths
+// through the table of the code-length code, whose codes are no longer than
+// its width. DECODE_OK, or DECODE_DAMAGED for a run past the total or a
+// stream cut short.
+uint16_t ReadCodeLengths(Decoder& d, const HuffmanEntry* table, unsigned width, uint16_t* lengths, unsigned total);
+
 // Decodes the symbols of one Huffman block up to its end-of-block symbol.
 // The tables are roots from BuildHuffmanTable (none for a code without
 // codes) with their widths. DECODE_OK at the end of the block,
