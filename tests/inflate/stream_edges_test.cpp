@@ -164,6 +164,25 @@ TEST_F(StreamEdges, RepeatCodes) {
   }
 }
 
+TEST_F(StreamEdges, CodeLengthsAcrossAPieceEnd) {
+  // A dynamic block whose header meets the end of the file's first
+  // 2048-byte piece at each of its bytes: the code lengths on either side
+  // come from different pieces.
+  const std::string text = support::TextLike(3000, 31);
+  const std::string dynamic = support::RawDeflate(text, 9);
+  // The stored block before it: 5 bytes of header, then the filler.
+  for (size_t filler = 2048 - 5 - 100; filler <= 2048 - 5; filler++) {
+    SCOPED_TRACE(testing::Message() << "filler of " << filler);
+    const std::string data = Pattern(filler);
+    StreamWriter w;
+    w.Stored(false, data);
+    const Decoded decoded = DecodeFromFile(w.Finish() + dynamic, filler + text.size());
+    EXPECT_EQ(decoded.result, 0);
+    EXPECT_TRUE(decoded.output == data + text);
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(StreamEdges, CodesThatCannotBeUsed) {
   struct Case {
     const char* what;
