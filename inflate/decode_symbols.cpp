@@ -31,11 +31,6 @@ constexpr uint16_t MAX_DISTANCE_TABLES = 30 + 1;
 // What a code without codes decodes to: an invalid entry at width 0.
 const HuffmanEntry NO_CODE[1] = {MakeEntry(TAG_INVALID, 0, 0)};
 
-// Resolved entries are never links, so the literals' tag is the highest
-// they can have: one compare of the whole word tells a literal.
-constexpr HuffmanEntry FIRST_LITERAL_ENTRY = MakeEntry(TAG_LITERAL, 0, 0);
-inline bool IsLiteral(HuffmanEntry resolved) { return resolved >= FIRST_LITERAL_ENTRY; }
-
 // Outcomes of a loop besides the block's result.
 constexpr int SYMBOL_DONE = -1;  // carry on with the next symbol
 constexpr int FAST_STOPPED = -2;  // the fast loop ran out of window room or input
@@ -136,9 +131,9 @@ void CopyMatchCarefully(Decoder& d, unsigned distance, unsigned length) {
 bool ReadCode(Decoder& d, HuffmanEntry* const* tables, unsigned width, HuffmanEntry* entry) {
   if (!EnsureBits(d, width)) return false;
   HuffmanEntry e = tables[0][d.bitBuffer & BIT_MASK[width]];
-  while (e >= FIRST_LINK_ENTRY) {
+  while (IsLink(e)) {
     DropBits(d, EntryCodeBits(e));
-    width = EntryTag(e) - TAG_LITERAL;
+    width = LinkWidth(e);
     if (!EnsureBits(d, width)) return false;
     e = tables[EntryData(e)][d.bitBuffer & BIT_MASK[width]];
   }
@@ -178,20 +173,18 @@ int DecodeSymbolCarefully(Decoder& d, HuffmanEntry* const* literal, unsigned lit
   do {
     bits >>= EntryCodeBits(e);
     linkBits += EntryCodeBits(e);
-    e = tables[EntryData(e)][bits & BIT_MASK[EntryTag(e) - TAG_LITERAL]];
-  } while (e >= FIRST_LINK_ENTRY);
+    e = tables[EntryData(e)][bits & BIT_MASK[LinkWidth(e)]];
+  } while (IsLink(e));
   // A code has at most 15 bits: the sum stays inside the entry's low byte.
   return e + linkBits;
 }
 
-// Resolves an entry to a symbol's entry (or an invalid one) and drops the
-// code's bits. The fast loop's bit count is the low byte of `count` (see
-// there), so the whole entry is subtracted: one instruction fewer a code.
-inline HuffmanEntry Resolve(HuffmanEntry e, HuffmanEntry* const* tables, uint64_t& bits, unsigned& count) {
-  if (e >= FIRST_LINK_ENTRY) [[unlikely]] e = FollowLinks(e, tables, bits);
+// Drops the bits of a resolved entry's code. The fast loop's bit count is
+// the low byte of `count` (see there), so the whole entry is subtracted: one
+// instruction fewer a code.
+inline void DropCode(HuffmanEntry e, uint64_t& bits, unsigned& count) {
   bits >>= EntryCodeBits(e);
   count -= e;
-  return e;
 }
 
 // Symbols are decoded while the window has room for two literals and the
@@ -207,7 +200,7 @@ constexpr unsigned MATCH_TAIL_BITS = 5 + 15 + 13;
 // Entries at or above this one, once resolved, end the block: the end of
 // block itself or an invalid code.
 constexpr HuffmanEntry FIRST_ENDING_ENTRY = MakeEntry(TAG_INVALID, 0, 0);
-static_assert(TAG_INVALID + 1 == TAG_END_OF_BLOCK && TAG_END_OF_BLOCK + 1 == TAG_LITERAL,
+static_assert(TAG_INVALID + 1 == TAG_END_OF_BLOCK && TAG_END_OF_BLOCK < TAG_LINK,
               "the fast loop tells the tags apart by order");
 
 int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits, HuffmanEntry* const* distance,
@@ -251,22 +244,37 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   HuffmanEntry next = literalRoot[bits & literalMask];
   while (out <= outLimit && in <= inLimit) {
     refill();
-    HuffmanEntry e = Resolve(next, literal, bits, count);
+    HuffmanEntry e = next;
     if (IsLiteral(e)) {
       // Up to two more literals come from the same refill: three codes
       // take at most 45 of its 56 bits.
+      DropCode(e, bits, count);
       *out++ = static_cast<uint8_t>(EntryData(e));
-      e = Resolve(literalRoot[bits & literalMask], literal, bits, count);
+      e = literalRoot[bits & literalMask];
       if (IsLiteral(e)) {
+        DropCode(e, bits, count);
         *out++ = static_cast<uint8_t>(EntryData(e));
-        e = Resolve(literalRoot[bits & literalMask], literal, bits, count);
+        e = literalRoot[bits & literalMask];
         if (IsLiteral(e)) {
+          DropCode(e, bits, count);
           *out++ = static_cast<uint8_t>(EntryData(e));
           next = literalRoot[bits & literalMask];
           continue;
         }
       }
     }
+    // Not a literal from the root: a link (any entry above the first link's
+    // that is no literal), a length, the end of block or an invalid code.
+    if (e >= FIRST_LINK_ENTRY) [[unlikely]] {
+      e = FollowLinks(e, literal, bits);
+      if (IsLiteral(e)) {
+        DropCode(e, bits, count);
+        *out++ = static_cast<uint8_t>(EntryData(e));
+        next = literalRoot[bits & literalMask];
+        continue;
+      }
+    }
+    DropCode(e, bits, count);
     if (e >= FIRST_ENDING_ENTRY) {
       status = EntryTag(e) == TAG_END_OF_BLOCK ? DECODE_OK : DECODE_DAMAGED;
       break;
@@ -277,7 +285,11 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     const unsigned length = EntryData(e) + (static_cast<unsigned>(bits) & BIT_MASK[extraBits]);
     bits >>= extraBits;
     count -= extraBits;
-    e = Resolve(distanceRoot[bits & distanceMask], distance, bits, count);
+    // A distance code has no literals: any entry above the first link's is
+    // a link.
+    e = distanceRoot[bits & distanceMask];
+    if (e >= FIRST_LINK_ENTRY) [[unlikely]] e = FollowLinks(e, distance, bits);
+    DropCode(e, bits, count);
     extraBits = EntryTag(e);
     if (extraBits == TAG_INVALID) {
       status = DECODE_DAMAGED;

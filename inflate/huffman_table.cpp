@@ -169,7 +169,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
           // Every code of the table above that is not a link is shorter than
           // this one and already written: only links are still to come.
           FillTo(levelTable[level - 1], &levelFilled[level - 1], levelSize[level - 1]);
-          levelTable[level - 1][code >> (w - bits)] = MakeEntry(TAG_LITERAL + width, bits, tableNumber);
+          levelTable[level - 1][code >> (w - bits)] = MakeEntry(TAG_LINK + width, bits, tableNumber);
         }
         tableNumber++;
       }

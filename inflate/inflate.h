@@ -72,20 +72,29 @@ void WriteOutput(const uint8_t* bytes, uint32_t count);
 // as a shift count as it stands.
 using HuffmanEntry = uint32_t;
 
-// Tags: 0 to 13 are the extra bits of a length or distance symbol. The link
-// tags (16 + the sub-table's width) come last, so that any word at or above
-// the first link's is a link: one compare.
-constexpr uint8_t TAG_INVALID = 14;
-constexpr uint8_t TAG_END_OF_BLOCK = 15;
-constexpr uint8_t TAG_LITERAL = 16;
-constexpr HuffmanEntry FIRST_LINK_ENTRY = static_cast<HuffmanEntry>(TAG_LITERAL + 1) << 24;
-
 constexpr HuffmanEntry MakeEntry(unsigned tag, unsigned codeBits, unsigned data) {
   return static_cast<HuffmanEntry>(tag) << 24 | static_cast<HuffmanEntry>(data) << 8 | codeBits;
 }
 constexpr unsigned EntryTag(HuffmanEntry e) { return e >> 24; }
 constexpr unsigned EntryCodeBits(HuffmanEntry e) { return e & 0xFF; }
 constexpr unsigned EntryData(HuffmanEntry e) { return (e >> 8) & 0xFFFF; }
+
+// Tags, in the order in which the decoder tells them apart by comparing
+// whole entries: 0 to 13 the extra bits of a length or distance symbol, an
+// invalid code, the end of block, the links (TAG_LINK + the sub-table's
+// width: 17 to 31) and the literals last, so that one compare tells a
+// literal, the commonest symbol, and one more a link.
+constexpr uint8_t TAG_INVALID = 14;
+constexpr uint8_t TAG_END_OF_BLOCK = 15;
+constexpr uint8_t TAG_LINK = 16;
+constexpr uint8_t TAG_LITERAL = 32;
+constexpr HuffmanEntry FIRST_LINK_ENTRY = MakeEntry(TAG_LINK + 1, 0, 0);
+constexpr HuffmanEntry FIRST_LITERAL_ENTRY = MakeEntry(TAG_LITERAL, 0, 0);
+
+constexpr bool IsLiteral(HuffmanEntry e) { return e >= FIRST_LITERAL_ENTRY; }
+constexpr bool IsLink(HuffmanEntry e) { return e - FIRST_LINK_ENTRY < FIRST_LITERAL_ENTRY - FIRST_LINK_ENTRY; }
+// The width of the sub-table a link leads to.
+constexpr unsigned LinkWidth(HuffmanEntry link) { return EntryTag(link) - TAG_LINK; }
 
 constexpr int LITERAL_LOOKUP_BITS = 9;
 constexpr int DISTANCE_LOOKUP_BITS = 6;

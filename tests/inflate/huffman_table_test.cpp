@@ -55,12 +55,12 @@ Built Build(const std::vector<uint16_t>& lengths, const Alphabet& alphabet, uint
 std::pair<HuffmanEntry, unsigned> Lookup(const Built& built, uint32_t pattern) {
   HuffmanEntry e = built.root[pattern & BIT_MASK[built.lookupBits]];
   unsigned used = 0;
-  while (EntryTag(e) > TAG_LITERAL) {
+  while (IsLink(e)) {
     pattern >>= EntryCodeBits(e);
     used += EntryCodeBits(e);
     EXPECT_LT(EntryData(e), built.tables.size()) << "a link to no table";
     if (EntryData(e) >= built.tables.size()) break;
-    e = built.tables[EntryData(e)][pattern & BIT_MASK[EntryTag(e) - TAG_LITERAL]];
+    e = built.tables[EntryData(e)][pattern & BIT_MASK[LinkWidth(e)]];
   }
   return {e, used + EntryCodeBits(e)};
 }
@@ -144,7 +144,7 @@ TEST_F(HuffmanTable, FixedLiteralCodeDetails) {
   // 2-bit sub-tables.
   std::map<unsigned, int> widths;
   for (unsigned i = 0; i < 128; i++) {
-    if (EntryTag(built.root[i]) > TAG_LITERAL) widths[EntryTag(built.root[i]) - TAG_LITERAL]++;
+    if (IsLink(built.root[i])) widths[LinkWidth(built.root[i])]++;
   }
   EXPECT_EQ(widths, (std::map<unsigned, int>{{1, 76}, {2, 28}}));
   // Symbols 286 and 287 (codes 11000110 and 11000111) decode as invalid.
