@@ -303,7 +303,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     // Behind in this turn of the window (on small files, always), or in the
     // previous turn and ahead.
     const unsigned w = static_cast<unsigned>(out - window);
-    if (dist <= w) {
+    if (dist <= w) [[likely]] {
       CopyMatch(out, out - dist, length);
     } else {
       const unsigned from = w - dist + WINDOW_SIZE;
