@@ -64,6 +64,17 @@ void FillTo(HuffmanEntry* table, unsigned* filled, unsigned size) {
   for (; *filled < size; *filled <<= 1) std::memcpy(table + *filled, table, *filled * sizeof(HuffmanEntry));
 }
 
+// The canonical code after a code of len bits: 1 added to the code read
+// from its first bit to its last, i.e. carried from bit len - 1 downwards.
+unsigned NextCode(unsigned code, unsigned len) {
+  unsigned bit = 1u << (len - 1);
+  while (code & bit) {
+    code ^= bit;
+    bit >>= 1;
+  }
+  return code | bit;
+}
+
 }  // namespace
 
 uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* base,
@@ -113,21 +124,54 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   // first bit in bit 0, so it is also the index bits the decoder will see.
   // A level is a table being filled: level 0 is the root, and the table at
   // level n decodes the bits from `offsetBits` on (n * bits), for codes
-  // beginning with that level's prefix.
-  HuffmanEntry* firstTable = nullptr;
-  HuffmanEntry* lastTable = nullptr;
-  uint16_t tableNumber = 0;
+  // beginning with that level's prefix. The root is always `bits` wide, as
+  // the decoder indexes it: the code is complete and at least that long.
+  HuffmanEntry* const rootTable = AllocateTable(bits);
+  if (rootTable == nullptr) NoMemoryForTables();
+  HuffmanEntry* lastTable = rootTable;
+  uint16_t tableNumber = 1;
   HuffmanEntry* levelTable[MAX_CODE_BITS + 1];
   unsigned levelSize[MAX_CODE_BITS + 1];
   unsigned levelFilled[MAX_CODE_BITS + 1];  // see FillTo
   unsigned levelPrefix[MAX_CODE_BITS + 1];
-  int level = -1;
-  int offsetBits = -static_cast<int>(bits);
+  levelTable[0] = rootTable;
+  levelSize[0] = 1u << bits;
+  levelPrefix[0] = 0;
+  int level = 0;
+  int offsetBits = 0;
   unsigned code = 0;
   unsigned nextSymbol = 0;
   unsigned data = 0;
 
-  for (unsigned len = minLen; len <= maxLen; len++) {
+  // The tag of the next code's entry, its data left in `data`: the next
+  // symbol's, or TAG_INVALID for a placeholder, which keeps the data of the
+  // entry before it.
+  auto nextTag = [&]() -> unsigned {
+    if (nextSymbol == symbolCount) return TAG_INVALID;
+    const unsigned symbol = sorted[nextSymbol++];
+    if (symbol < simpleCount) {
+      data = symbol;
+      return symbol < 256 ? TAG_LITERAL : TAG_END_OF_BLOCK;
+    }
+    data = base[symbol - simpleCount];
+    return extra[symbol - simpleCount];
+  };
+
+  // The codes that fit the root, most of them, go there without the levels'
+  // bookkeeping.
+  unsigned len = minLen;
+  unsigned rootFilled = 1;
+  for (; len <= bits; len++) {
+    for (unsigned remaining = lengthCount[len]; remaining > 0; remaining--) {
+      const unsigned tag = nextTag();
+      FillTo(rootTable, &rootFilled, 1u << len);
+      rootTable[code] = MakeEntry(tag, len, data);
+      code = NextCode(code, len);
+    }
+  }
+  levelFilled[0] = rootFilled;
+
+  for (; len <= maxLen; len++) {
     for (unsigned remaining = lengthCount[len]; remaining > 0; remaining--) {
       while (static_cast<int>(len) > offsetBits + static_cast<int>(bits)) {
         offsetBits += static_cast<int>(bits);
@@ -152,52 +196,27 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
         }
         HuffmanEntry* table = AllocateTable(width);
         if (table == nullptr) {
-          FreeHuffmanTable(firstTable);
+          FreeHuffmanTable(rootTable);
           NoMemoryForTables();
         }
-        if (lastTable != nullptr) {
-          HeaderOf(lastTable)->next = table;
-        } else {
-          firstTable = table;
-        }
+        HeaderOf(lastTable)->next = table;
         lastTable = table;
         levelTable[level] = table;
         levelSize[level] = 1u << width;
         levelFilled[level] = 1;
         levelPrefix[level] = code;
-        if (level > 0) {
-          // Every code of the table above that is not a link is shorter than
-          // this one and already written: only links are still to come.
-          FillTo(levelTable[level - 1], &levelFilled[level - 1], levelSize[level - 1]);
-          levelTable[level - 1][code >> (w - bits)] = MakeEntry(TAG_LINK + width, bits, tableNumber);
-        }
+        // Every code of the table above that is not a link is shorter than
+        // this one and already written: only links are still to come.
+        FillTo(levelTable[level - 1], &levelFilled[level - 1], levelSize[level - 1]);
+        levelTable[level - 1][code >> (w - bits)] = MakeEntry(TAG_LINK + width, bits, tableNumber);
         tableNumber++;
       }
 
       const unsigned w = static_cast<unsigned>(offsetBits);
-      unsigned tag = TAG_INVALID;
-      // A placeholder keeps the data of the entry before it.
-      if (nextSymbol < symbolCount) {
-        const unsigned symbol = sorted[nextSymbol++];
-        if (symbol < simpleCount) {
-          tag = symbol < 256 ? TAG_LITERAL : TAG_END_OF_BLOCK;
-          data = symbol;
-        } else {
-          tag = extra[symbol - simpleCount];
-          data = base[symbol - simpleCount];
-        }
-      }
+      const unsigned tag = nextTag();
       FillTo(levelTable[level], &levelFilled[level], 1u << (len - w));
       levelTable[level][code >> w] = MakeEntry(tag, len - w, data);
-
-      // The next code of this length: add 1 to the code read from its first
-      // bit to its last, i.e. carry from bit len - 1 downwards.
-      unsigned bit = 1u << (len - 1);
-      while (code & bit) {
-        code ^= bit;
-        bit >>= 1;
-      }
-      code |= bit;
+      code = NextCode(code, len);
 
       // Leave the levels whose prefix the new code no longer has.
       while ((code & ((1u << offsetBits) - 1)) != levelPrefix[level]) {
@@ -209,7 +228,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   }
   for (; level >= 0; level--) FillTo(levelTable[level], &levelFilled[level], levelSize[level]);
 
-  *root = firstTable;
+  *root = rootTable;
   return spare != 0 && maxLen != 1 ? CODE_INCOMPLETE : CODE_COMPLETE;
 }
 
