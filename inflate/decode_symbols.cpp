@@ -187,12 +187,12 @@ inline void DropCode(HuffmanEntry e, uint64_t& bits, unsigned& count) {
   count -= e;
 }
 
-// Symbols are decoded while the window has room for two literals and the
+// Symbols are decoded while the window has room for four literals and the
 // longest match, and the input piece holds the two refills a symbol may
 // take: each loads 8 bytes and moves on by at most 7, so two read at most
 // 15 bytes. The fewer bytes left to the careful loop at the end of each
 // piece, the better.
-constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 2;
+constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 4;
 constexpr ptrdiff_t FAST_INPUT_LIMIT = 16;
 // The most a match needs after its length code: length extra bits,
 // distance code, distance extra bits.
@@ -240,26 +240,36 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   // its bits are known, so that the lookup overlaps the work before it (a
   // match copy above all). Its index needs 9 valid bits: every path leaves
   // 8 or more counted, and so at least 9 valid.
+  // Drops a literal's code, stores it and looks up the next code's root
+  // entry.
+  auto putLiteral = [&](HuffmanEntry literalEntry) {
+    DropCode(literalEntry, bits, count);
+    *out++ = static_cast<uint8_t>(EntryData(literalEntry));
+    return literalRoot[bits & literalMask];
+  };
+
   refill();
   HuffmanEntry next = literalRoot[bits & literalMask];
   while (out <= outLimit && in <= inLimit) {
     refill();
     HuffmanEntry e = next;
+    // A run of literals from the root, five at most: a root entry's code
+    // has no more bits than the root's width, at most 9, so four of them
+    // and any code after them (up to 15 bits) take at most 51 of the
+    // refill's 56 bits.
     if (IsLiteral(e)) {
-      // Up to two more literals come from the same refill: three codes
-      // take at most 45 of its 56 bits.
-      DropCode(e, bits, count);
-      *out++ = static_cast<uint8_t>(EntryData(e));
-      e = literalRoot[bits & literalMask];
+      e = putLiteral(e);
       if (IsLiteral(e)) {
-        DropCode(e, bits, count);
-        *out++ = static_cast<uint8_t>(EntryData(e));
-        e = literalRoot[bits & literalMask];
+        e = putLiteral(e);
         if (IsLiteral(e)) {
-          DropCode(e, bits, count);
-          *out++ = static_cast<uint8_t>(EntryData(e));
-          next = literalRoot[bits & literalMask];
-          continue;
+          e = putLiteral(e);
+          if (IsLiteral(e)) {
+            e = putLiteral(e);
+            if (IsLiteral(e)) {
+              next = putLiteral(e);
+              continue;
+            }
+          }
         }
       }
     }
@@ -354,7 +364,10 @@ uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance
   }
 
   for (;;) {
-    if (d.windowPos <= FAST_WINDOW_LIMIT && d.inputCount >= FAST_INPUT_LIMIT) {
+    // The fast loop counts on a literal root no wider than 9 bits, which
+    // every literal/length code the builder accepts has (a complete code
+    // has codes of 9 bits or fewer); the careful loop takes any other.
+    if (d.windowPos <= FAST_WINDOW_LIMIT && d.inputCount >= FAST_INPUT_LIMIT && literalBits <= LITERAL_LOOKUP_BITS) {
       const int status = DecodeSymbolsFast(d, literalTables, literalBits, distanceTables, distanceBits);
       if (status != FAST_STOPPED) return static_cast<uint16_t>(status);
       if (d.windowPos == WINDOW_SIZE) {
