@@ -79,8 +79,18 @@ unsigned NextCode(unsigned code, unsigned len) {
 
 uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* base,
                            const uint16_t* extra, HuffmanEntry** root, uint16_t* lookupBits) {
+  // One pass over the lengths counts them and chains the symbols of each
+  // length by number (first, then after), the order in which canonical
+  // codes are handed out: walked from the last symbol, each goes in front.
   unsigned lengthCount[MAX_CODE_BITS + 1] = {};
-  for (unsigned symbol = 0; symbol < count; symbol++) lengthCount[lengths[symbol]]++;
+  uint16_t first[MAX_CODE_BITS + 1] = {};
+  uint16_t after[MAX_SYMBOLS];
+  for (unsigned symbol = count; symbol-- > 0;) {
+    const unsigned len = lengths[symbol];
+    lengthCount[len]++;
+    after[symbol] = first[len];
+    first[len] = static_cast<uint16_t>(symbol);
+  }
 
   if (lengthCount[0] == count) {
     *root = nullptr;
@@ -109,15 +119,6 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   if (spare < 0) return CODE_OVERSUBSCRIBED;
   lengthCount[maxLen] += static_cast<unsigned>(spare);
 
-  // The symbols with a code, by length and within a length by number: the
-  // order in which canonical codes are handed out.
-  uint16_t sorted[MAX_SYMBOLS];
-  unsigned offset[MAX_CODE_BITS + 1];
-  offset[1] = 0;
-  for (unsigned len = 1; len < MAX_CODE_BITS; len++) offset[len + 1] = offset[len] + lengthCount[len];
-  for (unsigned symbol = 0; symbol < count; symbol++) {
-    if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
-  }
   const unsigned symbolCount = count - lengthCount[0];
 
   // Walk every code in canonical order. `code` is the current code with its
@@ -140,7 +141,8 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   int level = 0;
   int offsetBits = 0;
   unsigned code = 0;
-  unsigned nextSymbol = 0;
+  unsigned nextSymbol = 0;  // how many symbols have their code
+  unsigned cursor = 0;  // the next symbol of the current length
   unsigned data = 0;
 
   // The tag of the next code's entry, its data left in `data`: the next
@@ -148,7 +150,9 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   // entry before it.
   auto nextTag = [&]() -> unsigned {
     if (nextSymbol == symbolCount) return TAG_INVALID;
-    const unsigned symbol = sorted[nextSymbol++];
+    const unsigned symbol = cursor;
+    cursor = after[cursor];
+    nextSymbol++;
     if (symbol < simpleCount) {
       data = symbol;
       return symbol < 256 ? TAG_LITERAL : TAG_END_OF_BLOCK;
@@ -162,6 +166,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   unsigned len = minLen;
   unsigned rootFilled = 1;
   for (; len <= bits; len++) {
+    cursor = first[len];
     for (unsigned remaining = lengthCount[len]; remaining > 0; remaining--) {
       const unsigned tag = nextTag();
       FillTo(rootTable, &rootFilled, 1u << len);
@@ -172,6 +177,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   levelFilled[0] = rootFilled;
 
   for (; len <= maxLen; len++) {
+    cursor = first[len];
     for (unsigned remaining = lengthCount[len]; remaining > 0; remaining--) {
       while (static_cast<int>(len) > offsetBits + static_cast<int>(bits)) {
         offsetBits += static_cast<int>(bits);
