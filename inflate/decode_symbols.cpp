@@ -4,8 +4,10 @@
 // The fast loop runs while the window has room for the longest match and
 // the current input piece has a few words left: it keeps a 64-bit
 // bit buffer, refilled with one 8-byte load that always leaves 56 bits or
-// more (enough for any match: 15 + 5 + 15 + 13 = 48 bits, or three
-// literals), never passes the window's end and copies matches by words.
+// more (enough for any match: 15 + 5 + 15 + 13 = 48 bits, or five literals
+// from the literal root, which is at most 9 bits wide), reads each table
+// entry as one word, never passes the window's end and copies matches by
+// words.
 // The careful loop decodes one symbol at a time, fetching input a byte at a
 // time only as far as the next lookup needs it and passing the window on
 // the moment it fills; it covers the end of each input piece, the end of
