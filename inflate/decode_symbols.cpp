@@ -275,38 +275,49 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
         }
       }
     }
-    // Not a literal from the root: a link (any entry above the first link's
-    // that is no literal), a length, the end of block or an invalid code.
-    if (e >= FIRST_LINK_ENTRY) [[unlikely]] {
-      e = FollowLinks(e, literal, bits);
-      if (IsLiteral(e)) {
+    // Not a literal from the root: a length, or else (one compare tells
+    // them from the lengths, and they are rare) a link, the end of block or
+    // an invalid code.
+    if (e >= FIRST_ENDING_ENTRY) [[unlikely]] {
+      if (e >= FIRST_LINK_ENTRY) {
+        e = FollowLinks(e, literal, bits);
+        if (IsLiteral(e)) {
+          DropCode(e, bits, count);
+          *out++ = static_cast<uint8_t>(EntryData(e));
+          next = literalRoot[bits & literalMask];
+          continue;
+        }
+      }
+      if (e >= FIRST_ENDING_ENTRY) {
         DropCode(e, bits, count);
-        *out++ = static_cast<uint8_t>(EntryData(e));
-        next = literalRoot[bits & literalMask];
-        continue;
+        status = EntryTag(e) == TAG_END_OF_BLOCK ? DECODE_OK : DECODE_DAMAGED;
+        break;
       }
     }
     DropCode(e, bits, count);
-    if (e >= FIRST_ENDING_ENTRY) {
-      status = EntryTag(e) == TAG_END_OF_BLOCK ? DECODE_OK : DECODE_DAMAGED;
-      break;
-    }
 
     if ((count & 0xFF) < MATCH_TAIL_BITS) refill();
+    unsigned length = EntryData(e);
     unsigned extraBits = EntryTag(e);
-    const unsigned length = EntryData(e) + (static_cast<unsigned>(bits) & BIT_MASK[extraBits]);
-    bits >>= extraBits;
-    count -= extraBits;
-    // A distance code has no literals: any entry above the first link's is
-    // a link.
+    // The short lengths, most matches on small files, have no extra bits.
+    if (extraBits != 0) {
+      length += static_cast<unsigned>(bits) & BIT_MASK[extraBits];
+      bits >>= extraBits;
+      count -= extraBits;
+    }
+    // A distance code has no literals: any entry above the invalid one is a
+    // link. Links and invalid codes share the one compare.
     e = distanceRoot[bits & distanceMask];
-    if (e >= FIRST_LINK_ENTRY) [[unlikely]] e = FollowLinks(e, distance, bits);
+    if (e >= FIRST_ENDING_ENTRY) [[unlikely]] {
+      if (e >= FIRST_LINK_ENTRY) e = FollowLinks(e, distance, bits);
+      if (EntryTag(e) == TAG_INVALID) {
+        DropCode(e, bits, count);
+        status = DECODE_DAMAGED;
+        break;
+      }
+    }
     DropCode(e, bits, count);
     extraBits = EntryTag(e);
-    if (extraBits == TAG_INVALID) {
-      status = DECODE_DAMAGED;
-      break;
-    }
     const unsigned dist = EntryData(e) + (static_cast<unsigned>(bits) & BIT_MASK[extraBits]);
     bits >>= extraBits;
     count -= extraBits;
