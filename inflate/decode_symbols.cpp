@@ -101,6 +101,25 @@ inline void CopyMatch(uint8_t* out, const uint8_t* in, unsigned length) {
   StoreWord(end, after);
 }
 
+// CopyMatch for a source `distance` behind in this turn of the window, the
+// fast loop's common case: with the distance at hand, telling a word-wide
+// source from a close one takes one compare.
+inline void CopyMatchBehind(uint8_t* out, size_t distance, unsigned length) {
+  if (distance < 8) [[unlikely]] {
+    CopyMatch(out, out - distance, length);
+    return;
+  }
+  uint8_t* const end = out + length;
+  const uint64_t after = LoadWord(end);
+  const uint8_t* in = out - distance;
+  do {
+    StoreWord(out, LoadWord(in));
+    out += 8;
+    in += 8;
+  } while (out < end);
+  StoreWord(end, after);
+}
+
 // The general copy: in pieces that end where either position meets the
 // window's end, passing the window on when it fills. Each piece is a copy
 // CopyMatch can make: its ends are inside the window proper.
@@ -327,7 +346,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     // previous turn and ahead.
     const unsigned w = static_cast<unsigned>(out - window);
     if (dist <= w) [[likely]] {
-      CopyMatch(out, out - dist, length);
+      CopyMatchBehind(out, dist, length);
     } else {
       const unsigned from = w - dist + WINDOW_SIZE;
       if (from + length > WINDOW_SIZE) {
