@@ -49,12 +49,6 @@ inline uint64_t LoadWord(const uint8_t* p) {
 
 inline void StoreWord(uint8_t* p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
-// Eight input bytes, the first in the low bits whatever the machine's order.
-inline uint64_t LoadLittleEndian(const uint8_t* p) {
-  return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 | static_cast<uint64_t>(p[2]) << 16 |
-         static_cast<uint64_t>(p[3]) << 24 | static_cast<uint64_t>(p[4]) << 32 | static_cast<uint64_t>(p[5]) << 40 |
-         static_cast<uint64_t>(p[6]) << 48 | static_cast<uint64_t>(p[7]) << 56;
-}
 
 // ---------------------------------------------------------------------------
 // Matches

@@ -44,6 +44,13 @@ inline unsigned InputAvailable(Decoder& d) {
   return d.inputCount;
 }
 
+// Eight input bytes, the first in the low bits whatever the machine's order.
+inline uint64_t LoadLittleEndian(const uint8_t* p) {
+  return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 | static_cast<uint64_t>(p[2]) << 16 |
+         static_cast<uint64_t>(p[3]) << 24 | static_cast<uint64_t>(p[4]) << 32 | static_cast<uint64_t>(p[5]) << 40 |
+         static_cast<uint64_t>(p[6]) << 48 | static_cast<uint64_t>(p[7]) << 56;
+}
+
 // Fetches bytes until there are n bits; EnsureBits' slow path.
 bool FetchBits(Decoder& d, unsigned n);
 
