@@ -103,8 +103,8 @@ uint16_t ReadCodeLengths(Decoder& d, const HuffmanEntry* table, unsigned width, 
   while (stored < total && result == DECODE_OK) {
     if (b.inCount >= 8) {
       // The next 8 bytes of the piece are loaded at once above the bits
-      // there are. A symbol's fields take at most one byte each, and
-      // taking one is only counting it; the bytes counted are moved past
+      // there are. No field is wider than 7 bits, so a symbol's two fields
+      // take at most one byte each, and taking one is only counting it; the bytes counted are moved past
       // in the piece at the end, so the reading is exactly the one below.
       // Bits fetched but never counted are cleared again.
       uint64_t bits = b.bits | LoadLittleEndian(b.in) << b.count;

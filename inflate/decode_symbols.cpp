@@ -49,7 +49,6 @@ inline uint64_t LoadWord(const uint8_t* p) {
 
 inline void StoreWord(uint8_t* p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
-
 // ---------------------------------------------------------------------------
 // Matches
 // ---------------------------------------------------------------------------
