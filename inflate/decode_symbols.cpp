@@ -53,6 +53,18 @@ inline void StoreWord(uint8_t* p, uint64_t word) { std::memcpy(p, &word, sizeof 
 // Matches
 // ---------------------------------------------------------------------------
 
+// Copies words from in to out until out reaches end (passing it by up to 7
+// bytes). Each word is read before it is written, and read only from bytes
+// the copy has already written (source 8 or more behind) or will not write
+// (source ahead), so overlapping copies come out byte for byte.
+inline void CopyWords(uint8_t* out, const uint8_t* in, const uint8_t* end) {
+  do {
+    StoreWord(out, LoadWord(in));
+    out += 8;
+    in += 8;
+  } while (out < end);
+}
+
 // Copies a match to out, whose window has room for it, from in, which is
 // behind it, or ahead of it when the source lies in the previous turn of the
 // window; the source does not pass the window's end either. Words are copied
@@ -82,14 +94,7 @@ inline void CopyMatch(uint8_t* out, const uint8_t* in, unsigned length) {
       } while (out < end);
     }
   } else {
-    // Each word is read before it is written, and read only from bytes the
-    // copy has already written (source 8 or more behind) or will not write
-    // (source ahead), so overlapping copies come out byte for byte.
-    do {
-      StoreWord(out, LoadWord(in));
-      out += 8;
-      in += 8;
-    } while (out < end);
+    CopyWords(out, in, end);
   }
   StoreWord(end, after);
 }
@@ -104,12 +109,7 @@ inline void CopyMatchBehind(uint8_t* out, size_t distance, unsigned length) {
   }
   uint8_t* const end = out + length;
   const uint64_t after = LoadWord(end);
-  const uint8_t* in = out - distance;
-  do {
-    StoreWord(out, LoadWord(in));
-    out += 8;
-    in += 8;
-  } while (out < end);
+  CopyWords(out, out - distance, end);
   StoreWord(end, after);
 }
 
