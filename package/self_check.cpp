@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/config_block.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/state.h"
 #include "package/package.h"
 #include "unzip/crc.h"
 

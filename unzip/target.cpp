@@ -14,9 +14,9 @@
 // else.
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "platform/common/utf8.h"
 #include "unzip/unzip.h"
 
