@@ -109,6 +109,9 @@ struct ExtractorState {
   uint16_t stopped;
   uint16_t overwriteAll;  // replace existing files without asking
   RunPolicy policy;  // a user at the dialog, or unattended (base/policy.h)
+  // The current entry's file is to replace what is at its target (chosen by
+  // overwriteAll or a Yes); else it is made only where nothing is.
+  uint16_t replaceTarget;
   HWND dialogWindow;  // 0 until the main dialog exists
   const RunWindow* runWindow;  // the window an unzip run reports to, during the run
   HCURSOR waitCursor;
