@@ -244,15 +244,20 @@ TEST(FolderPackage, PackageInsideItsInputIsLeftOut) {
   EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "setup.exe"}));
 }
 
-TEST(FolderPackage, EmptyFolderGivesAnEmptyArchive) {
+// The temporary file beside the package must fit the file system's limit
+// on a name, however long the package's own name is.
+TEST(FolderPackage, PackageOfTheLongestNameIsWritten) {
   Tree t;
-  support::MakeDirs(t.input);
-  std::string package = t.dir / "out.exe";
-  ASSERT_EQ(pack::Pack({"--stub", t.stub, "-o", package, t.input}).exitCode, 0);
-  pack::PackageView p = pack::ReadPackage(package);
-  EXPECT_EQ(p.config.archiveOffset, p.config.endRecordOffset);
-  EXPECT_EQ(p.config.endRecordOffset + 22, p.bytes.size());
-  EXPECT_TRUE(pack::WalkArchive(p).empty());
+  t.Add("a.txt", "a");
+  for (size_t length : {236, 255}) {
+    std::string package = t.dir / std::string(length - 4, 'p') + ".exe";
+    support::ProcessResult r = pack::Pack({"--stub", t.stub, "-o", package, t.input});
+    ASSERT_EQ(r.exitCode, 0) << length << ": " << r.err;
+    EXPECT_EQ(pack::UnzipNames(package), std::vector<std::string>{"a.txt"});
+  }
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(t.dir.path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left.size(), 4u) << "stub, input and the two packages, no temporary file";
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ struct Env {
     args.push_back(input);
     return args;
   }
-  // An empty folder as input.
-  std::vector<std::string> Empty(std::vector<std::string> options = {}) const {
-    support::MakeDirs(in);
+  // A folder holding one file as input.
+  std::vector<std::string> Plain(std::vector<std::string> options = {}) const {
+    support::WriteFile(in + "/a.txt", "a");
     return Args(in, options);
   }
   // A folder input holding one file of this name.
@@ -141,12 +141,6 @@ const Case CASES[] = {
      "ZIP64"},
     {"zip64 size", [](Env& e) { return e.ZipWith({.name = "big", .data = "b", .centralCompressedSize = 0xFFFFFFFF}); },
      "entry big: ZIP64"},
-    {"zip64 from zip -",
-     [](Env& e) {
-       EXPECT_EQ(pack::RunTool("zip", {"-q", e.dir / "stdin.zip", "-"}).exitCode, 0);
-       return e.Args(e.dir / "stdin.zip");
-     },
-     "ZIP64"},
     {"encrypted", [](Env& e) { return e.ZipWith({.name = "secret", .data = "s", .flags = 0x0001}); },
      "entry secret: encrypted"},
     {"strong encryption", [](Env& e) { return e.ZipWith({.name = "secret", .data = "s", .flags = 0x0040}); },
@@ -194,6 +188,30 @@ const Case CASES[] = {
     {"deflated data longer than its stream",
      [](Env& e) { return e.ZipWith({.name = "long", .data = support::RawDeflate("abc") + "xyz", .method = 8}); },
      "entry long: deflated data does not decode"},
+    // Two end records where unzip would take another than the one found: the
+    // last one's comment runs past the end of the file, or the one whose
+    // comment ends with the file lies before another.
+    {"end record whose comment runs past the end",
+     [](Env& e) {
+       pack::InputZip zip;
+       zip.entries.push_back({.name = "a", .data = "a"});
+       std::string bytes = pack::MakeZip(zip);
+       std::string stray = bytes.substr(bytes.size() - 22);
+       stray[20] = 40;
+       return e.RawZip(bytes + stray);
+     },
+     "ambiguous"},
+    {"end record inside the comment of another",
+     [](Env& e) {
+       pack::InputZip inner;
+       inner.entries.push_back({.name = "inner", .data = "inner"});
+       pack::InputZip outer;
+       outer.entries.push_back({.name = "outer", .data = "outer"});
+       outer.comment = pack::MakeZip(inner) + "tail";
+       return e.ZipWith(outer);
+     },
+     "ambiguous"},
+    {"empty zip", [](Env& e) { return e.ZipWith(pack::InputZip{}); }, "input.zip: no entries; nothing to pack"},
     {"not a zip",
      [](Env& e) {
        support::WriteFile(e.dir / "random.zip", support::RandomBytes(5000, 1));
@@ -212,22 +230,22 @@ const Case CASES[] = {
      "damaged central directory"},
 
     // Settings.
-    {"folder too long", [](Env& e) { return e.Empty({"--folder", std::string(262, 'f')}); },
+    {"folder too long", [](Env& e) { return e.Plain({"--folder", std::string(262, 'f')}); },
      "--folder: 262 bytes, the stub takes at most 261"},
-    {"command too long", [](Env& e) { return e.Empty({"--run", std::string(100, 'r')}); },
+    {"command too long", [](Env& e) { return e.Plain({"--run", std::string(100, 'r')}); },
      "--run: 100 bytes"},
-    {"intro too long", [](Env& e) { return e.Empty({"--intro", std::string(514, 'i')}); },
+    {"intro too long", [](Env& e) { return e.Plain({"--intro", std::string(514, 'i')}); },
      "--intro: 514 bytes"},
-    {"command with a line break", [](Env& e) { return e.Empty({"--run", "a\nb"}); }, "--run: holds a control character"},
-    {"command not UTF-8", [](Env& e) { return e.Empty({"--run", "\xC3"}); }, "--run: not valid UTF-8"},
-    {"block over 1000 inflated", [](Env& e) { return e.Empty({"--fifth", std::string(996, 'x')}); },
+    {"command with a line break", [](Env& e) { return e.Plain({"--run", "a\nb"}); }, "--run: holds a control character"},
+    {"command not UTF-8", [](Env& e) { return e.Plain({"--run", "\xC3"}); }, "--run: not valid UTF-8"},
+    {"block over 1000 inflated", [](Env& e) { return e.Plain({"--fifth", std::string(996, 'x')}); },
      "settings block is 1001 bytes"},
 
     // The stub, the input and the package.
     {"stub without block",
      [](Env& e) {
        support::WriteFile(e.stub, support::RandomBytes(3000, 3));
-       return e.Empty();
+       return e.Plain();
      },
      "no configuration block"},
     {"stub already a package",
@@ -243,7 +261,7 @@ const Case CASES[] = {
     {"package is a folder",
      [](Env& e) {
        support::MakeDirs(e.package);
-       return e.Empty();
+       return e.Plain();
      },
      "pkg.exe: is a folder"},
     {"package is the input",
@@ -254,10 +272,37 @@ const Case CASES[] = {
        return e.Args(e.package);
      },
      "is the input"},
+    {"package is a file of the input folder",
+     [](Env& e) {
+       support::WriteFile(e.in + "/f", "an input file");
+       e.outFolder = e.in;
+       e.package = e.in + "/f";
+       return e.Args(e.in);
+     },
+     "f: is a file of the input; write the package elsewhere"},
+    {"package is a link to a file of the input",
+     [](Env& e) {
+       support::WriteFile(e.in + "/f", "an input file");
+       symlink((e.in + "/f").c_str(), e.package.c_str());
+       return e.Args(e.in);
+     },
+     "pkg.exe: is a file of the input; write the package elsewhere"},
+    {"empty folder",
+     [](Env& e) {
+       support::MakeDirs(e.in);
+       return e.Args(e.in);
+     },
+     "in: no files or folders; nothing to pack"},
+    {"everything excluded",
+     [](Env& e) {
+       support::WriteFile(e.in + "/a.txt", "a");
+       return e.Args(e.in, {"--exclude", "*.txt"});
+     },
+     "in: no files or folders; nothing to pack"},
     {"package folder missing",
      [](Env& e) {
        e.package = e.outFolder + "/none/pkg.exe";
-       return e.Empty();
+       return e.Plain();
      },
      "cannot create"},
 };
@@ -314,6 +359,30 @@ TEST(Refusals, EveryProblemOfATreeInOneRunAndExcludedTheTreePacks) {
                                    "--exclude", "folder-link", "--exclude", "other"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(pack::UnzipNames(env.package), (std::vector<std::string>{"fine.txt"}));
+}
+
+// A file the user cannot read is a problem of the input like the others:
+// listed in the same run, before anything is written.
+TEST(Refusals, UnreadableFilesAreListedWithTheOtherProblems) {
+  Env env;
+  support::OpenToAll(env.dir.path());
+  support::OpenToAll(env.outFolder);
+  support::WriteFile(env.in + "/fine.txt", "fine");
+  support::WriteFile(env.in + "/secret.txt", "secret");
+  support::WriteFile(env.in + "/sub/private", "private");
+  chmod((env.in + "/secret.txt").c_str(), 0200);
+  chmod((env.in + "/sub/private").c_str(), 0);
+  mkfifo((env.in + "/pipe").c_str(), 0600);
+  std::vector<std::string> argv{support::PackProgram()};
+  for (const std::string& a : env.Args(env.in)) argv.push_back(a);
+  support::ProcessResult r = support::Run(support::Unprivileged(argv));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "korvex-pack: pipe: a named pipe; only files and folders can be packed\n"
+            "korvex-pack: secret.txt: cannot read: Permission denied\n"
+            "korvex-pack: sub/private: cannot read: Permission denied\n"
+            "korvex-pack: 3 problems; nothing written\n");
+  EXPECT_TRUE(Contents(env.outFolder).empty());
 }
 
 // The limits are inclusive: a name of exactly 260 bytes is packed.

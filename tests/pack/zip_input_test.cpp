@@ -107,16 +107,99 @@ TEST(ZipPackage, StreamedEntriesGetRealSizes) {
   }
 }
 
-// Info-ZIP's zip reading standard input: ZIP64 local sizes and a ZIP64 end
-// record unless told -fz-; with it, the package wraps the entry.
+// Info-ZIP's zip reading standard input writes ZIP64 local sizes and a
+// ZIP64 end record unless told -fz-; either way the sizes fit 32 bits and
+// the package wraps the entry, without ZIP64.
 TEST(ZipPackage, WrapsEntryZippedFromStandardInput) {
+  for (bool zip64 : {false, true}) {
+    SCOPED_TRACE(zip64 ? "ZIP64" : "-fz-");
+    Fixture f;
+    // zip reads "-" from standard input, which Run gives as /dev/null.
+    std::string zip = f.dir / "stdin.zip";
+    std::vector<std::string> args{"-q", zip, "-"};
+    if (!zip64) args.insert(args.begin(), "-fz-");
+    ASSERT_EQ(pack::RunTool("zip", args, f.dir.path()).exitCode, 0);
+    support::ProcessResult r = f.PackZip(zip);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ExpectWrapped(f.package, {"-"}, {{"-", ""}});
+    for (const pack::LocalEntry& e : pack::WalkArchive(pack::ReadPackage(f.package))) {
+      EXPECT_EQ(e.extra.find(std::string("\x01\x00", 2)), std::string::npos) << "no ZIP64 field is left";
+    }
+  }
+}
+
+// ZIP64 local headers (sizes 0xFFFFFFFF, the real ones in a ZIP64 field, as
+// Python's force_zip64 writes them) whose sizes fit 32 bits: the package
+// gets local headers with the real sizes.
+TEST(ZipPackage, TakesZip64LocalHeadersWhoseSizesFit) {
   Fixture f;
-  support::WriteFile(f.dir / "in.txt", "from standard input\n");
-  // zip reads "-" from standard input, which Run gives as /dev/null.
-  std::string zip = f.dir / "stdin.zip";
-  ASSERT_EQ(pack::RunTool("zip", {"-q", "-fz-", zip, "-"}, f.dir.path()).exitCode, 0);
-  ASSERT_EQ(f.PackZip(zip).exitCode, 0);
-  ExpectWrapped(f.package, {"-"}, {{"-", ""}});
+  pack::InputZip zip;
+  zip.entries.push_back({.name = "a.txt", .data = support::TextLike(3000, 5), .zip64Local = true});
+  zip.entries.push_back({.name = "b.bin", .data = "stored", .deflate = false, .zip64Local = true});
+  std::string input = f.dir / "zip64.zip";
+  support::WriteFile(input, pack::MakeZip(zip));
+  support::ProcessResult r = f.PackZip(input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectWrapped(f.package, {"a.txt", "b.bin"}, {{"a.txt", zip.entries[0].data}, {"b.bin", "stored"}});
+  for (const pack::LocalEntry& e : pack::WalkArchive(pack::ReadPackage(f.package))) {
+    EXPECT_NE(e.compressedSize, 0xFFFFFFFFu) << e.name;
+    EXPECT_NE(e.uncompressedSize, 0xFFFFFFFFu) << e.name;
+  }
+}
+
+// The version needed to extract is written for what the package holds
+// (1.0 stored, 2.0 deflated or a folder), whatever the input claims: unzip
+// passes over an entry that asks for a version it does not have.
+TEST(ZipPackage, WritesASoundVersionNeeded) {
+  Fixture f;
+  pack::InputZip zip;
+  zip.entries.push_back({.name = "new.txt", .data = support::TextLike(2000, 6), .versionNeeded = 255});
+  zip.entries.push_back({.name = "stored.txt", .data = "s", .deflate = false, .versionNeeded = 63});
+  zip.entries.push_back({.name = "dir/", .data = "", .deflate = false, .versionNeeded = 0});
+  std::string input = f.dir / "versions.zip";
+  support::WriteFile(input, pack::MakeZip(zip));
+  support::ProcessResult r = f.PackZip(input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectWrapped(f.package, {"new.txt", "stored.txt", "dir/"}, {{"new.txt", zip.entries[0].data}});
+  pack::PackageView p = pack::ReadPackage(f.package);
+  std::vector<pack::LocalEntry> local = pack::WalkArchive(p);
+  std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
+  ASSERT_EQ(local.size(), 3u);
+  const uint16_t expected[] = {20, 10, 20};
+  for (size_t i = 0; i < 3; i++) {
+    EXPECT_EQ(local[i].versionNeeded, expected[i]) << local[i].name;
+    EXPECT_EQ(central[i].versionNeeded, expected[i]) << local[i].name;
+  }
+}
+
+// jar writes its folder entries deflated: the 2-byte empty deflate stream.
+// The package holds them as folder entries without data.
+TEST(ZipPackage, FolderEntriesHoldingAnEmptyDeflateStreamLoseIt) {
+  Fixture f;
+  pack::InputZip zip;
+  zip.entries.push_back({.name = "META-INF/", .data = "", .localExtra = std::string("\xFE\xCA\0\0", 4),
+                         .centralExtra = std::string("\xFE\xCA\0\0", 4)});
+  zip.entries.push_back({.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\r\n\r\n", .streamed = true});
+  zip.entries.push_back({.name = "x/", .data = "", .streamed = true});
+  ASSERT_EQ(support::RawDeflate("").size(), 2u);
+  std::string input = f.dir / "app.jar";
+  support::WriteFile(input, pack::MakeZip(zip));
+  support::ProcessResult r = f.PackZip(input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectWrapped(f.package, {"META-INF/", "META-INF/MANIFEST.MF", "x/"},
+                {{"META-INF/MANIFEST.MF", zip.entries[1].data}});
+  pack::PackageView p = pack::ReadPackage(f.package);
+  std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
+  for (const pack::LocalEntry& e : pack::WalkArchive(p)) {
+    if (e.name.back() != '/') continue;
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.method, 0);
+    EXPECT_EQ(e.data, "");
+    EXPECT_EQ(e.crc32, 0u);
+    EXPECT_EQ(e.uncompressedSize, 0u);
+  }
+  EXPECT_EQ(central[0].compressedSize, 0u);
+  EXPECT_EQ(central[0].method, 0);
 }
 
 // Names flagged UTF-8, named by a Unicode Path field, or written in UTF-8
