@@ -116,9 +116,9 @@ std::string MakeZip(const InputZip& zip) {
     Put32(record, 0);
     Put32(record, 0);
     for (uint64_t v : {uint64_t{zip.entries.size()}, uint64_t{zip.entries.size()}, uint64_t{central.size()},
-                       uint64_t{centralOffset}}) {
+                       uint64_t{centralOffset} + zip.zip64OffsetBias}) {
       Put32(record, static_cast<uint32_t>(v));
-      Put32(record, 0);
+      Put32(record, static_cast<uint32_t>(v >> 32));
     }
     Put32(record, ZIP64_LOCATOR_SIGNATURE);
     Put32(record, 0);
@@ -129,10 +129,10 @@ std::string MakeZip(const InputZip& zip) {
   }
   Put32(out, END_SIGNATURE);
   Put32(out, 0);
-  Put16(out, static_cast<uint32_t>(zip.entries.size()));
-  Put16(out, static_cast<uint32_t>(zip.entries.size()));
-  Put32(out, static_cast<uint32_t>(central.size()));
-  Put32(out, centralOffset);
+  Put16(out, zip.zip64EndRecord ? 0xFFFF : static_cast<uint32_t>(zip.entries.size()));
+  Put16(out, zip.zip64EndRecord ? 0xFFFF : static_cast<uint32_t>(zip.entries.size()));
+  Put32(out, zip.zip64EndRecord ? 0xFFFFFFFF : static_cast<uint32_t>(central.size()));
+  Put32(out, zip.zip64EndRecord ? 0xFFFFFFFF : centralOffset);
   Put16(out, static_cast<uint32_t>(zip.comment.size()));
   return out + zip.comment;
 }

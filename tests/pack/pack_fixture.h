@@ -54,7 +54,10 @@ struct InputZip {
   std::vector<InputEntry> entries;
   std::string comment;
   std::string prefix;  // bytes before the archive; offsets stay relative to the archive
+  // A ZIP64 end record and locator, the end record's fields all ones; the
+  // ZIP64 record's central directory offset is raised by zip64OffsetBias.
   bool zip64EndRecord = false;
+  uint64_t zip64OffsetBias = 0;
 };
 
 std::string MakeZip(const InputZip& zip);

@@ -136,9 +136,10 @@ const Case CASES[] = {
        pack::InputZip zip;
        zip.entries.push_back({.name = "a", .data = "a"});
        zip.zip64EndRecord = true;
+       zip.zip64OffsetBias = uint64_t{1} << 32;
        return e.ZipWith(zip);
      },
-     "ZIP64"},
+     "ZIP64 sizes or offsets past 4 GB"},
     {"zip64 size", [](Env& e) { return e.ZipWith({.name = "big", .data = "b", .centralCompressedSize = 0xFFFFFFFF}); },
      "entry big: ZIP64"},
     {"encrypted", [](Env& e) { return e.ZipWith({.name = "secret", .data = "s", .flags = 0x0001}); },

@@ -128,6 +128,21 @@ TEST(ZipPackage, WrapsEntryZippedFromStandardInput) {
   }
 }
 
+// A ZIP64 end record whose values fit the plain end record's fields.
+TEST(ZipPackage, TakesAZip64EndRecordWhoseValuesFit) {
+  Fixture f;
+  pack::InputZip zip;
+  zip.prefix = "bytes before the archive";
+  zip.zip64EndRecord = true;
+  zip.entries.push_back({.name = "a.txt", .data = "a"});
+  zip.entries.push_back({.name = "b.txt", .data = "b"});
+  std::string input = f.dir / "zip64end.zip";
+  support::WriteFile(input, pack::MakeZip(zip));
+  support::ProcessResult r = f.PackZip(input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectWrapped(f.package, {"a.txt", "b.txt"}, {{"a.txt", "a"}, {"b.txt", "b"}});
+}
+
 // ZIP64 local headers (sizes 0xFFFFFFFF, the real ones in a ZIP64 field, as
 // Python's force_zip64 writes them) whose sizes fit 32 bits: the package
 // gets local headers with the real sizes.

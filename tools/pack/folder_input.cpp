@@ -1,6 +1,7 @@
 #include "tools/pack/folder_input.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,23 +18,23 @@
 #include "tools/pack/input_file.h"
 #include "tools/pack/package_file.h"
 #include "tools/pack/progress.h"
+#include "tools/pack/stub_image.h"
 
 namespace {
 
 // "Made by" MS-DOS, version 2.0: DOS attributes. Names that are not plain
 // ASCII carry flag bit 11 (UTF-8), which unzip tools honour over the host.
 constexpr uint16_t MADE_BY_DOS = 20;
-constexpr uint16_t VERSION_STORED = 10;
-constexpr uint16_t VERSION_DEFLATED = 20;
-constexpr uint16_t VERSION_FOLDER = 20;
 constexpr uint32_t DOS_ATTRIBUTE_FOLDER = 0x10;
 constexpr size_t PIECE_SIZE = 65536;
 
 using FileId = std::pair<dev_t, ino_t>;
 
 struct Walk {
-  FileId skip;
-  bool haveSkip = false;
+  // The package about to be written, when it is there already.
+  std::string output;
+  FileId outputId;
+  bool haveOutput = false;
   std::string root;  // the folder's real path, which links must stay under
   const std::vector<std::string>* excludes = nullptr;
   std::vector<FolderItem> items;
@@ -147,7 +148,12 @@ void WalkFolder(Walk& walk, const std::string& hostPath, const std::string& pref
       continue;
     }
     FileId id{st.st_dev, st.st_ino};
-    if (walk.haveSkip && id == walk.skip) continue;
+    if (walk.haveOutput && id == walk.outputId) {
+      // An older package is replaced and left out; any other file at the
+      // package's name is input, which writing would destroy.
+      if (!IsPackage(walk.output)) Problem(walk, Printable(walk.output) + ": is a file of the input; write the package elsewhere");
+      continue;
+    }
     if (S_ISDIR(st.st_mode)) {
       // Every name below would be longer still: stop before walking deeper.
       // A stored name has one byte per character.
@@ -162,6 +168,14 @@ void WalkFolder(Walk& walk, const std::string& hostPath, const std::string& pref
         Problem(walk, Printable(rel) + ": larger than 4 GB, too large for a ZIP without ZIP64");
         continue;
       }
+      // A file that cannot be read is found now, with the other problems,
+      // not halfway through writing the package.
+      int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        Problem(walk, Printable(rel) + ": cannot read: " + SystemReason());
+        continue;
+      }
+      close(fd);
       AddItem(walk, host, rel, false, st.st_mtime, static_cast<uint64_t>(st.st_size));
     } else {
       Problem(walk, Printable(rel) + ": " + SpecialKind(st.st_mode) + "; only files and folders can be packed");
@@ -232,14 +246,15 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
 
 }  // namespace
 
-std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& skipPath,
+std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& output,
                                       const std::vector<std::string>& excludes, std::vector<std::string>& problems) {
   Walk walk;
   walk.excludes = &excludes;
   struct stat st;
-  if (!skipPath.empty() && stat(skipPath.c_str(), &st) == 0) {
-    walk.skip = {st.st_dev, st.st_ino};
-    walk.haveSkip = true;
+  if (!output.empty() && stat(output.c_str(), &st) == 0) {
+    walk.output = output;
+    walk.outputId = {st.st_dev, st.st_ino};
+    walk.haveOutput = true;
   }
   if (stat(folder.c_str(), &st) != 0) Fail(Printable(folder) + ": " + SystemReason());
   char* root = realpath(folder.c_str(), nullptr);

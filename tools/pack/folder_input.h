@@ -23,9 +23,10 @@ struct FolderItem {
 // "/") against the name relative to the folder, one without against each
 // file's and folder's own name. A symbolic link to a file inside the folder
 // is packed as that file; one to a folder, one leading out of the folder and
-// one leading nowhere are problems. The file at `skipPath` (the package about
-// to be replaced) is left out. Only empty folders get an entry of their own.
-std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& skipPath,
+// one leading nowhere are problems. The package about to be written
+// (`output`) is left out when it is an older package, and a problem when it
+// is any other file of the input. Only empty folders get an entry of their own.
+std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& output,
                                       const std::vector<std::string>& excludes, std::vector<std::string>& problems);
 
 // Writes the entries at the end of the package, deflated at `level` (0 to

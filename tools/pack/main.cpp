@@ -227,6 +227,10 @@ void Pack(const Options& o, const char* argv0) {
   } catch (const PackError& e) {
     problems.push_back(e.what());
   }
+  // A package of nothing would be no ZIP that unzip programs open.
+  if (problems.empty() && folderInput && items.empty()) {
+    problems.push_back(Printable(o.input) + ": no files or folders; nothing to pack");
+  }
   if (!problems.empty()) FailAll(problems);
 
   CreatePackage(o.output);

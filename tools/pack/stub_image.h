@@ -18,6 +18,10 @@ struct StubImage {
 // without one or on one that is already a package.
 StubImage LoadStub(const std::string& path);
 
+// Whether the file is a package that korvex-pack made: a stub whose
+// configuration block is filled in, within the file's first megabytes.
+bool IsPackage(const std::string& path);
+
 struct BlockFields {
   uint32_t archiveOffset;
   uint32_t settingsOffset;  // 0: no settings block

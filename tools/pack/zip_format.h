@@ -18,6 +18,15 @@ constexpr uint16_t EXTRA_ZIP64 = 0x0001;
 // the name in UTF-8. Unzip tools show that name when the CRC still fits.
 constexpr uint16_t EXTRA_UNICODE_PATH = 0x7075;
 
+// The version needed to extract what the builder writes: 2.0 for deflated
+// data and for a folder, 1.0 for the rest.
+constexpr uint16_t VERSION_STORED = 10;
+constexpr uint16_t VERSION_DEFLATED = 20;
+constexpr uint16_t VERSION_FOLDER = 20;
+inline uint16_t VersionNeeded(uint16_t method, bool folder) {
+  return folder ? VERSION_FOLDER : method == METHOD_DEFLATED ? VERSION_DEFLATED : VERSION_STORED;
+}
+
 // The largest entry count and offset a ZIP without ZIP64 can hold.
 constexpr uint64_t MAX_ENTRIES = 0xFFFF;
 constexpr uint64_t MAX_OFFSET = 0xFFFFFFFF;
