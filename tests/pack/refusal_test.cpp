@@ -32,6 +32,8 @@ struct Env {
     args.push_back(input);
     return args;
   }
+  // A stand-in for the Windows stub: it starts as a Windows program does.
+  void WindowsStub() const { support::WriteFile(stub, "MZ" + pack::FakeStub(3000, 500, 2).substr(2)); }
   // A folder holding one file as input.
   std::vector<std::string> Plain(std::vector<std::string> options = {}) const {
     support::WriteFile(in + "/a.txt", "a");
@@ -72,6 +74,9 @@ std::string ZipOf(const pack::InputEntry& entry) {
   return pack::MakeZip(zip);
 }
 
+// The external attributes of a link made by Unix: lrwxrwxrwx.
+constexpr uint32_t LINK = 0120777u << 16;
+
 const std::string CENTRAL = "PK\x01\x02";
 const std::string LOCAL = "PK\x03\x04";
 
@@ -92,7 +97,13 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
 const Case CASES[] = {
     // Names of a folder's files.
     {"backslash", [](Env& e) { return e.FolderWith("a\\b.txt"); }, "backslash"},
-    {"colon", [](Env& e) { return e.FolderWith("c:d.txt"); }, "colon"},
+    {"drive", [](Env& e) { return e.FolderWith("c:d.txt"); }, "c:d.txt: name starts like a drive (\"X:\")"},
+    {"colon for the Windows stub",
+     [](Env& e) {
+       e.WindowsStub();
+       return e.FolderWith("12:30 notes.txt");
+     },
+     "12:30 notes.txt: name holds a colon, a drive or stream name on Windows, which the Windows stub refuses"},
     {"control character", [](Env& e) { return e.FolderWith("a\nb.txt"); }, "control character"},
     {"C1 control character", [](Env& e) { return e.FolderWith("a\xC2\x85" "b.txt"); }, "control character"},
     {"not UTF-8", [](Env& e) { return e.FolderWith("\xFF.txt"); }, "not valid UTF-8"},
@@ -108,27 +119,28 @@ const Case CASES[] = {
        return e.Args(e.in);
      },
      "pipe: a named pipe"},
-    {"link to a folder",
+    {"link target with a control character",
+     [](Env& e) {
+       support::MakeDirs(e.in);
+       symlink("a\x1B[2Jb", (e.in + "/link").c_str());
+       return e.Args(e.in);
+     },
+     "link: symbolic link whose target holds a control character"},
+    // With --follow-links, what links lead to.
+    {"followed link to a folder above",
      [](Env& e) {
        support::MakeDirs(e.in + "/sub");
        symlink("..", (e.in + "/sub/up").c_str());
-       return e.Args(e.in);
+       return e.Args(e.in, {"--follow-links"});
      },
-     "sub/up: symbolic link to a folder, which is not followed"},
-    {"broken link",
+     "sub/up: symbolic link loops"},
+    {"followed link leading nowhere",
      [](Env& e) {
        support::MakeDirs(e.in);
        symlink("nowhere", (e.in + "/dangling").c_str());
-       return e.Args(e.in);
+       return e.Args(e.in, {"--follow-links"});
      },
      "dangling: symbolic link leads nowhere"},
-    {"link leaving the folder",
-     [](Env& e) {
-       support::MakeDirs(e.in);
-       symlink("/proc/self/mem", (e.in + "/mem").c_str());
-       return e.Args(e.in);
-     },
-     "mem: symbolic link leads out of the folder, to /proc/"},
 
     // ZIP inputs.
     {"zip64 end record",
@@ -159,7 +171,39 @@ const Case CASES[] = {
     {"backslash dot-dot", [](Env& e) { return e.ZipWith({.name = "a\\..\\..\\evil", .data = "e"}); }, "climbs out"},
     {"absolute", [](Env& e) { return e.ZipWith({.name = "/etc/evil", .data = "e"}); }, "absolute"},
     {"absolute backslash", [](Env& e) { return e.ZipWith({.name = "\\evil", .data = "e"}); }, "absolute"},
-    {"drive", [](Env& e) { return e.ZipWith({.name = "C:evil", .data = "e"}); }, "colon"},
+    {"drive", [](Env& e) { return e.ZipWith({.name = "C:evil", .data = "e"}); }, "entry C:evil: name starts like a drive"},
+    {"colon in a ZIP for the Windows stub",
+     [](Env& e) {
+       e.WindowsStub();
+       return e.ZipWith({.name = "File::Spec.3perl", .data = "e"});
+     },
+     "entry File::Spec.3perl: name holds a colon"},
+    // Symbolic links of a ZIP input (made by Unix, a link's mode) the stub
+    // would not make.
+    {"link with an empty target",
+     [](Env& e) { return e.ZipWith({.name = "l", .data = "", .madeBy = 0x031E, .externalAttributes = LINK}); },
+     "entry l: symbolic link with an empty target"},
+    {"link with a target too long",
+     [](Env& e) {
+       return e.ZipWith({.name = "l", .data = std::string(4096, 't'), .madeBy = 0x031E, .externalAttributes = LINK});
+     },
+     "entry l: symbolic link whose target is longer than 4095 bytes"},
+    {"link target with a NUL",
+     [](Env& e) {
+       return e.ZipWith({.name = "l", .data = std::string("a\0b", 3), .madeBy = 0x031E, .externalAttributes = LINK});
+     },
+     "entry l: symbolic link whose target holds a control character"},
+    {"link named as a folder",
+     [](Env& e) { return e.ZipWith({.name = "l/", .data = "", .madeBy = 0x031E, .externalAttributes = LINK}); },
+     "entry l/: symbolic link named as a folder"},
+    {"entry below a link",
+     [](Env& e) {
+       pack::InputZip zip;
+       zip.entries.push_back({.name = "d", .data = "/etc", .madeBy = 0x031E, .externalAttributes = LINK});
+       zip.entries.push_back({.name = "d/passwd", .data = "x"});
+       return e.ZipWith(zip);
+     },
+     "entry d/passwd lies below the symbolic link d"},
     {"NUL", [](Env& e) { return e.ZipWith({.name = std::string("a\0b", 3), .data = "e"}); }, "NUL"},
     {"empty name", [](Env& e) { return e.ZipWith({.name = "", .data = "e"}); }, "empty name"},
     {"flagged UTF-8 that is not",
@@ -332,32 +376,35 @@ TEST(Refusals, EveryProblemOfATreeInOneRunAndExcludedTheTreePacks) {
   support::WriteFile(env.in + "/fine.txt", "fine");
   support::WriteFile(env.in + "/other/passwd", "a file of its own");
   support::WriteFile(env.in + "/a\\b.txt", "x");
+  support::WriteFile(env.in + "/C:drive", "x");
   support::WriteFile(env.in + "/deep/er/c:d.txt", "x");
   mkfifo((env.in + "/deep/pipe").c_str(), 0600);
   symlink("nowhere", (env.in + "/dangling").c_str());
   symlink("/etc/passwd", (env.in + "/deep/passwd").c_str());
+  symlink("x\ay", (env.in + "/deep/bell").c_str());
   symlink("deep", (env.in + "/folder-link").c_str());
   support::ProcessResult r = pack::Pack(env.Args(env.in, {"--folder", "a\x01b"}));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err,
             "korvex-pack: --folder: holds a control character\n"
+            "korvex-pack: C:drive: name starts like a drive (\"X:\")\n"
             "korvex-pack: a\\b.txt: file name holds a backslash, which the stub takes for a folder separator\n"
-            "korvex-pack: dangling: symbolic link leads nowhere\n"
-            "korvex-pack: deep/er/c:d.txt: name holds a colon (a drive letter or stream name)\n"
-            "korvex-pack: deep/passwd: symbolic link leads out of the folder, to /etc/passwd\n"
-            "korvex-pack: deep/pipe: a named pipe; only files and folders can be packed\n"
-            "korvex-pack: folder-link: symbolic link to a folder, which is not followed\n"
-            "korvex-pack: 7 problems; nothing written\n");
+            "korvex-pack: deep/bell: symbolic link whose target holds a control character\n"
+            "korvex-pack: deep/pipe: a named pipe; only files, folders and symbolic links can be packed\n"
+            "korvex-pack: 5 problems; nothing written\n");
   EXPECT_TRUE(Contents(env.outFolder).empty());
 
-  // Own names (at any depth) and paths relative to the input.
-  r = pack::Pack(env.Args(env.in, {"--exclude", "*\\\\*", "--exclude", "*:*", "--exclude", "pipe", "--exclude",
-                                   "dangling", "--exclude", "deep/passwd", "--exclude", "folder-link"}));
+  // Own names (at any depth) and paths relative to the input; links are
+  // packed as links wherever they lead.
+  r = pack::Pack(env.Args(env.in, {"--exclude", "*\\\\*", "--exclude", "C:*", "--exclude", "pipe", "--exclude",
+                                   "deep/bell"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(pack::UnzipNames(env.package), (std::vector<std::string>{"deep/er/", "fine.txt", "other/passwd"}));
+  EXPECT_EQ(pack::UnzipNames(env.package),
+            (std::vector<std::string>{"dangling", "deep/", "deep/er/", "deep/er/c:d.txt", "deep/passwd", "fine.txt",
+                                      "folder-link", "other/", "other/passwd"}));
   // An excluded folder is not walked.
-  r = pack::Pack(env.Args(env.in, {"--exclude", "deep", "--exclude", "a?b.txt", "--exclude", "dangling",
-                                   "--exclude", "folder-link", "--exclude", "other"}));
+  r = pack::Pack(env.Args(env.in, {"--exclude", "deep", "--exclude", "a?b.txt", "--exclude", "C:*", "--exclude",
+                                   "dangling", "--exclude", "folder-link", "--exclude", "other"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(pack::UnzipNames(env.package), (std::vector<std::string>{"fine.txt"}));
 }
@@ -379,7 +426,7 @@ TEST(Refusals, UnreadableFilesAreListedWithTheOtherProblems) {
   support::ProcessResult r = support::Run(support::Unprivileged(argv));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err,
-            "korvex-pack: pipe: a named pipe; only files and folders can be packed\n"
+            "korvex-pack: pipe: a named pipe; only files, folders and symbolic links can be packed\n"
             "korvex-pack: secret.txt: cannot read: Permission denied\n"
             "korvex-pack: sub/private: cannot read: Permission denied\n"
             "korvex-pack: 3 problems; nothing written\n");
@@ -393,7 +440,7 @@ TEST(Refusals, NameOfTheLongestLengthIsTaken) {
   ASSERT_EQ(name.size(), 260u);
   support::ProcessResult r = pack::Pack(env.FolderWith(name));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(pack::UnzipNames(env.package), std::vector<std::string>{name});
+  EXPECT_EQ(pack::UnzipNames(env.package), (std::vector<std::string>{std::string(200, 'd') + "/", name}));
 }
 
 }  // namespace

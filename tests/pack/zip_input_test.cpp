@@ -1,6 +1,8 @@
 // Packages made from a ZIP file: the entries are wrapped as they are, with
 // local headers that carry real sizes and offsets absolute in the package.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -85,6 +87,49 @@ TEST(ZipPackage, WrapsArchivesMadeByInfoZip) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectWrapped(f.package, names, contents);
   }
+}
+
+// The modes and links of a ZIP made by Unix (zip -y) are kept as they are,
+// and each such entry's local header gets the mode field the stub reads;
+// an entry made by DOS gets none, and a mode field the input brings is
+// replaced by what its central record says.
+TEST(ZipPackage, KeepsModesAndLinksAndRepeatsTheModeForTheStub) {
+  Fixture f;
+  support::WriteFile(f.dir / "tree/bin/run.sh", "#!/bin/sh\n");
+  support::WriteFile(f.dir / "tree/notes.txt", "notes");
+  chmod((f.dir / "tree/bin/run.sh").c_str(), 0755);
+  chmod((f.dir / "tree/notes.txt").c_str(), 0600);
+  ASSERT_EQ(symlink("bin/run.sh", (f.dir / "tree/run").c_str()), 0);
+  std::string zip = f.dir / "unix.zip";
+  ASSERT_EQ(pack::RunTool("zip", {"-q", "-r", "-y", zip, "."}, f.dir / "tree").exitCode, 0);
+  ASSERT_EQ(f.PackZip(zip).exitCode, 0);
+  ExpectWrapped(f.package, {"bin/", "bin/run.sh", "notes.txt", "run"}, {{"run", "bin/run.sh"}});
+  pack::PackageView p = pack::ReadPackage(f.package);
+  std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
+  std::vector<pack::LocalEntry> local = pack::WalkArchive(p);
+  std::map<std::string, uint16_t> modes;
+  for (size_t i = 0; i < local.size(); i++) {
+    uint16_t mode = static_cast<uint16_t>(central[i].externalAttributes >> 16);
+    EXPECT_EQ(central[i].versionMadeBy >> 8, 3) << local[i].name;
+    std::string field = std::string("KX\x02", 3) + '\0' + static_cast<char>(mode & 0xFF) + static_cast<char>(mode >> 8);
+    EXPECT_NE(local[i].extra.find(field), std::string::npos) << local[i].name;
+    modes[local[i].name] = mode;
+  }
+  EXPECT_EQ(modes, (std::map<std::string, uint16_t>{
+                       {"bin/", 040755}, {"bin/run.sh", 0100755}, {"notes.txt", 0100600}, {"run", 0120777}}));
+
+  pack::InputZip dos;
+  dos.entries.push_back({.name = "dos.txt", .data = "dos", .localExtra = std::string("KX\x02\0\xFF\x8F", 6)});
+  dos.entries.push_back(
+      {.name = "unix.txt", .data = "unix", .madeBy = 0x031E, .externalAttributes = 0100644u << 16,
+       .localExtra = std::string("KX\x02\0\xFF\x8F", 6)});
+  std::string input = f.dir / "dos.zip";
+  support::WriteFile(input, pack::MakeZip(dos));
+  ASSERT_EQ(f.PackZip(input).exitCode, 0);
+  local = pack::WalkArchive(pack::ReadPackage(f.package));
+  ASSERT_EQ(local.size(), 2u);
+  EXPECT_EQ(local[0].extra.find("KX"), std::string::npos);
+  EXPECT_EQ(local[1].extra, std::string("KX\x02\0\xA4\x81", 6));
 }
 
 // Streamed entries: zero CRC and sizes in the local header, the real ones

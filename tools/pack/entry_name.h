@@ -17,9 +17,22 @@
 // Longest stored name in bytes: the longest target path the stub can write.
 constexpr size_t MAX_NAME_LENGTH = MAX_PATH_LENGTH;
 
-// Fails, naming `where`, unless the stub can take the stored (UTF-8) name.
-// Folder entries end in "/".
-void CheckStoredName(const std::string& utf8, const std::string& where);
+// The host of the stub a package is made with, whose file names differ: a
+// colon is an ordinary character of a Linux name, and a drive or a stream
+// name on Windows.
+enum class StubHost { POSIX, WINDOWS };
+
+// Fails, naming `where`, unless the stub of `host` can take the stored
+// (UTF-8) name. Folder entries end in "/".
+void CheckStoredName(const std::string& utf8, const std::string& where, StubHost host);
+
+// Longest target of a symbolic link the stub makes, in bytes.
+constexpr size_t MAX_LINK_TARGET = 4095;
+
+// Fails, naming `where`, unless the stub makes a link to `target`: 1 to
+// 4095 bytes of UTF-8 without control characters (a link is made as
+// stored, never followed, so where it points does not matter).
+void CheckLinkTarget(const std::string& target, const std::string& where);
 
 // The general-purpose flags a stored name needs: FLAG_UTF8 unless it is
 // plain ASCII.

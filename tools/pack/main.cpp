@@ -48,6 +48,7 @@ const char* const HELP_TEXT =
     "                    is matched against the name relative to INPUT, one\n"
     "                    without against each file's and folder's own name;\n"
     "                    wildcards * ? [...], \"*\" not crossing \"/\"\n"
+    "  --follow-links    pack what a folder's symbolic links lead to, not the links\n"
     "  -0 ... -9         deflate level for a folder's files (default 9, -0 stores);\n"
     "                    a file is stored whenever deflating does not make it smaller\n"
     "  --stub PATH       the stub (default: the korvex-sfx beside korvex-pack, else\n"
@@ -60,14 +61,14 @@ const char* const HELP_TEXT =
     "  --no-crc          store no stub CRC: the package skips its self-check\n"
     "  --no-end-check    store no end-record offset: the package skips that check\n"
     "\n"
-    "A folder's symbolic links: one to a file inside INPUT is packed as that file;\n"
-    "one to a folder, one leading out of INPUT and one leading nowhere are refused\n"
-    "(leave them out with --exclude). Text is given in UTF-8 and stored in\n"
-    "UTF-8; names that are not plain ASCII carry ZIP flag bit 11. Names with\n"
-    "control characters, names the package could not write safely and names\n"
-    "longer than 260 bytes are refused. A ZIP input must not use ZIP64,\n"
-    "encryption, or methods other than stored and deflated. Every problem of\n"
-    "the input is listed before korvex-pack gives up.\n"
+    "Every file, folder and symbolic link is packed with its permission bits, as\n"
+    "Info-ZIP's zip -y packs them; a folder's symbolic links are packed as links,\n"
+    "wherever they lead. Text is given in UTF-8 and stored in UTF-8; names that\n"
+    "are not plain ASCII carry ZIP flag bit 11. Names with control characters,\n"
+    "names the package could not write safely (a colon, for a Windows stub) and\n"
+    "names longer than 260 bytes are refused. A ZIP input must not need ZIP64,\n"
+    "use encryption, or methods other than stored and deflated. Every problem\n"
+    "of the input is listed before korvex-pack gives up.\n"
     "On a terminal, a long job shows how much of the input has been read.\n"
     "\n"
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 bad usage.\n";
@@ -76,7 +77,7 @@ struct Options {
   std::string output;
   std::string input;
   std::string stub;  // empty: the korvex-sfx beside korvex-pack, else the installed one
-  std::vector<std::string> excludes;
+  FolderOptions folder;
   Settings settings;
   uint8_t options = 0;
   bool withCrc = true;
@@ -141,11 +142,13 @@ Options ParseArguments(int argc, char** argv) {
       o.settings.fifth = takeValue();
       o.settings.haveFifth = true;
     } else if (name == "--exclude") {
-      o.excludes.push_back(takeValue());
-      if (o.excludes.back().empty()) UsageError("--exclude needs a pattern");
+      o.folder.excludes.push_back(takeValue());
+      if (o.folder.excludes.back().empty()) UsageError("--exclude needs a pattern");
     } else if (name == "--stub") {
       o.stub = takeValue();
       if (o.stub.empty()) UsageError("--stub needs a path");
+    } else if (flag && name == "--follow-links") {
+      o.folder.followLinks = true;
     } else if (flag && name == "--overwrite") {
       o.options |= OPT_OVERWRITE;
     } else if (flag && name == "--3d") {
@@ -220,9 +223,12 @@ void Pack(const Options& o, const char* argv0) {
   ZipInput zip;
   try {
     if (folderInput) {
-      items = CollectFolder(o.input, o.output, o.excludes, problems);
+      FolderOptions folder = o.folder;
+      folder.host = stub.host;
+      folder.output = o.output;
+      items = CollectFolder(o.input, folder, problems);
     } else {
-      zip = ReadZip(o.input);
+      zip = ReadZip(o.input, stub.host);
     }
   } catch (const PackError& e) {
     problems.push_back(e.what());

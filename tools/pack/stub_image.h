@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/pack/entry_name.h"
+
 struct StubImage {
   std::string bytes;
   size_t blockOffset;  // where the configuration block starts in `bytes`
+  StubHost host;  // a Windows program (its DOS header) or the POSIX stub
 };
 
 // Reads the stub and finds its blank configuration block; fails on a file

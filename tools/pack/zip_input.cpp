@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "platform/common/utf8.h"
 #include "tools/pack/codepage.h"
@@ -15,6 +16,9 @@ namespace {
 
 constexpr size_t MAX_COMMENT = 0xFFFF;
 constexpr size_t PIECE_SIZE = 65536;
+// Of an entry's data, what a check of a link's target needs: one byte past
+// the longest target.
+constexpr size_t MAX_KEPT_CONTENT = MAX_LINK_TARGET + 1;
 constexpr uint16_t MARK16 = 0xFFFF;  // ZIP64: the real value is elsewhere
 constexpr uint32_t MARK32 = 0xFFFFFFFF;
 
@@ -182,7 +186,7 @@ void CheckLocalAgrees(const std::string& header, const std::string& localName, c
 // zlib, which must end its stream exactly at the end of the compressed size
 // (the stub reads no further, and nothing after it). What comes out must be
 // the declared size and CRC.
-void CheckData(const InputFile& file, const ZipEntry& e, const std::string& where) {
+void CheckData(const InputFile& file, const ZipEntry& e, const std::string& where, std::string* content = nullptr) {
   const CentralRecord& r = e.record;
   uLong crc = crc32_z(0, nullptr, 0);
   uint64_t produced = 0;
@@ -199,6 +203,7 @@ void CheckData(const InputFile& file, const ZipEntry& e, const std::string& wher
       ReadPiece();
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
       produced += piece.size();
+      if (content && content->size() < MAX_KEPT_CONTENT) content->append(piece, 0, MAX_KEPT_CONTENT - content->size());
     }
   } else {
     z_stream z = {};
@@ -217,6 +222,9 @@ void CheckData(const InputFile& file, const ZipEntry& e, const std::string& wher
       size_t n = out.size() - z.avail_out;
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(out.data()), n);
       produced += n;
+      if (content && content->size() < MAX_KEPT_CONTENT) {
+        content->append(out, 0, std::min(n, MAX_KEPT_CONTENT - content->size()));
+      }
       if (status == Z_STREAM_END) {
         if (z.avail_in > 0 || left > 0) problem = "its stream ends before its compressed size";
         break;
@@ -262,7 +270,8 @@ std::string CheckedExtra(const std::string& extra, const std::string& where) {
 
 // Reads one central record at `at` of the directory and the local header
 // it points to.
-ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at, int64_t shift, uint64_t centralStart) {
+ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at, int64_t shift, uint64_t centralStart,
+                   StubHost host) {
   std::string corrupt = Printable(file.path) + ": damaged central directory";
   if (at + CENTRAL_RECORD_SIZE > central.size() || Get32(central, at) != CENTRAL_SIGNATURE) Fail(corrupt);
   ZipEntry e;
@@ -321,7 +330,7 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if (r.method != METHOD_STORED && r.method != METHOD_DEFLATED) {
     Fail(where + ": compression method " + std::to_string(r.method) + "; the stub takes only stored (0) and deflated (8)");
   }
-  CheckStoredName(name, where);
+  CheckStoredName(name, where, host);
   r.name = name;
   char last = r.name.back();
   bool folder = last == '/' || last == '\\';
@@ -333,7 +342,7 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   // are made anew for the name as stored. Bit 11 covers the comment too, so
   // a code page 437 comment is converted with the name.
   std::string unicodePath = UnicodePathExtra(r.name, r.name);
-  std::string keptExtra = WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH);
+  std::string keptExtra = WithoutExtra(WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH), EXTRA_UNIX_MODE);
   r.flags &= static_cast<uint16_t>(~(FLAG_DATA_DESCRIPTOR | FLAG_UTF8));
   if (wasUtf8 || NameFlags(r.name) != 0) {
     if (!wasUtf8) r.comment = Utf8FromCp437(r.comment);
@@ -352,11 +361,21 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   CheckExtraBlocks(localExtra, where, "local header");
   CheckLocalAgrees(header, ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE, localNameLength), localExtra,
                    raw, r, where);
-  localExtra = unicodePath + WithoutExtra(WithoutExtra(localExtra, EXTRA_ZIP64), EXTRA_UNICODE_PATH);
+  // The mode field is korvex-pack's own: made anew from the central record,
+  // whatever the input's local header holds.
+  uint16_t mode = UnixModeOf(r);
+  localExtra = unicodePath +
+               WithoutExtra(WithoutExtra(WithoutExtra(localExtra, EXTRA_ZIP64), EXTRA_UNICODE_PATH), EXTRA_UNIX_MODE) +
+               (mode ? UnixModeExtra(mode) : "");
   e.localExtra = CheckedExtra(localExtra, where);
   e.dataOffset = static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength + localExtraLength;
   if (e.dataOffset + r.compressedSize > centralStart) Fail(where + ": data runs into the central directory");
-  CheckData(file, e, where);
+  bool link = (mode & UNIX_TYPE_MASK) == UNIX_TYPE_LINK;
+  if (link && folder) Fail(where + ": symbolic link named as a folder");
+  std::string content;
+  CheckData(file, e, where, link ? &content : nullptr);
+  if (link) CheckLinkTarget(content, where);
+  e.link = link;
   if (folder) {
     r.method = METHOD_STORED;
     r.compressedSize = 0;
@@ -422,9 +441,35 @@ uint64_t TakeZip64EndRecord(const InputFile& file, EndRecord& end) {
   return recordAt;
 }
 
+// Links are made at the end of a run: an entry below a link's name would
+// be written into a folder of that name, and the link then not made (unzip
+// does the same), or with another program written through the link.
+void CheckNothingBelowLinks(const ZipInput& zip, const std::string& name) {
+  auto Slashed = [](std::string s) {
+    for (char& c : s) {
+      if (c == '\\') c = '/';
+    }
+    return s;
+  };
+  std::set<std::string> links;
+  for (const ZipEntry& e : zip.entries) {
+    if (e.link) links.insert(Slashed(e.record.name));
+  }
+  if (links.empty()) return;
+  for (const ZipEntry& e : zip.entries) {
+    std::string entry = Slashed(e.record.name);
+    for (size_t slash = entry.find('/'); slash != std::string::npos; slash = entry.find('/', slash + 1)) {
+      auto link = links.find(entry.substr(0, slash));
+      if (link != links.end()) {
+        Fail(name + ": entry " + Printable(e.record.name) + " lies below the symbolic link " + Printable(*link));
+      }
+    }
+  }
+}
+
 }  // namespace
 
-ZipInput ReadZip(const std::string& path) {
+ZipInput ReadZip(const std::string& path, StubHost host) {
   ZipInput zip;
   zip.file = OpenInput(path);
   const InputFile& file = zip.file;
@@ -450,11 +495,14 @@ ZipInput ReadZip(const std::string& path) {
   int64_t shift = static_cast<int64_t>(centralStart) - static_cast<int64_t>(end.centralOffset);
   std::string central = ReadAt(file, centralStart, end.centralSize);
   size_t at = 0;
-  for (uint16_t i = 0; i < end.entries; i++) zip.entries.push_back(ReadEntry(file, central, at, shift, centralStart));
+  for (uint16_t i = 0; i < end.entries; i++) {
+    zip.entries.push_back(ReadEntry(file, central, at, shift, centralStart, host));
+  }
   if (at + ZIP_SIGNATURE_SIZE <= central.size() && Get32(central, at) == CENTRAL_SIGNATURE) {
     Fail(name + ": more entries than its end record counts (ZIP64?)");
   }
   zip.comment = ReadAt(file, end.offset + END_RECORD_SIZE, end.commentLength);
+  CheckNothingBelowLinks(zip, name);
   return zip;
 }
 
