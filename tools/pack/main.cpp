@@ -196,6 +196,22 @@ bool SameFile(const struct stat& a, const std::string& path) {
   return stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The PE checksum of the package as written (its field still zero), put in
+// its field: last, as it covers every byte, the stub CRC included.
+void StampPeChecksum(uint32_t at) {
+  PeChecksum checksum;
+  std::vector<char> buffer(1 << 20);
+  for (uint64_t offset = 0; offset < PackageSize();) {
+    size_t n = ReadPackageAt(offset, buffer.data(), buffer.size());
+    if (n == 0) Fail("the package was cut short while being written");
+    checksum.Add(buffer.data(), n);
+    offset += n;
+  }
+  std::string field;
+  Put32(field, checksum.Result());
+  WritePackageAt(at, field);
+}
+
 void Pack(const Options& o, const char* argv0) {
   std::string stubPath = o.stub.empty() ? DefaultStub(argv0) : o.stub;
   StubImage stub = LoadStub(stubPath);
@@ -251,15 +267,20 @@ void Pack(const Options& o, const char* argv0) {
   } else {
     WriteZipEntries(zip, records);
   }
-  uint32_t endRecord = WriteCentralDirectory(records, zip.comment);
+  uint32_t endRecord =
+      WriteCentralDirectory(std::move(records), zip.comment, stub.pe.checkSumAt != 0 ? WINDOWS_PACKAGE_ALIGNMENT : 1);
   fields.endRecordOffset = o.withEndCheck ? endRecord : 0;
   fields.options = o.options | (o.settings.haveFifth ? OPT_FIFTH_STRING : 0);
   fields.withCrc = o.withCrc;
 
   std::string region = stub.bytes + settings;
-  FillConfigBlock(region, stub.blockOffset, fields);
+  FillConfigBlock(region, stub, fields);
   WritePackageAt(0, region);
+  if (stub.pe.checkSumAt != 0) StampPeChecksum(stub.pe.checkSumAt);
   CommitPackage();
+  if (stub.signatureDropped) {
+    std::fprintf(stderr, "korvex-pack: the stub's signature is left out of the package: sign the package itself\n");
+  }
 }
 
 }  // namespace

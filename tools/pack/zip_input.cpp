@@ -339,10 +339,12 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if (folder && r.uncompressedSize != 0) Fail(where + ": folder entry that holds data");
   if (r.method == METHOD_STORED && r.compressedSize != r.uncompressedSize) Fail(where + ": stored entry whose two sizes differ");
   // ZIP64 fields say nothing once every size is real; Unicode Path fields
-  // are made anew for the name as stored. Bit 11 covers the comment too, so
+  // are made anew for the name as stored, padding for the package made. Bit 11 covers the comment too, so
   // a code page 437 comment is converted with the name.
   std::string unicodePath = UnicodePathExtra(r.name, r.name);
-  std::string keptExtra = WithoutExtra(WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH), EXTRA_UNIX_MODE);
+  std::string keptExtra =
+      WithoutExtra(WithoutExtra(WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH), EXTRA_PADDING),
+                   EXTRA_UNIX_MODE);
   r.flags &= static_cast<uint16_t>(~(FLAG_DATA_DESCRIPTOR | FLAG_UTF8));
   if (wasUtf8 || NameFlags(r.name) != 0) {
     if (!wasUtf8) r.comment = Utf8FromCp437(r.comment);
