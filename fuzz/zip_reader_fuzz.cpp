@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int free = dup(0);
   if (free >= 0) close(free);
   try {
-    ZipInput zip = ReadZip(Input(), StubHost::POSIX);
+    ZipInput zip = ReadZip(Input());
     CloseInput(zip.file);
   } catch (const PackError&) {
     if (free >= 0 && fcntl(free, F_GETFD) != -1) close(free);

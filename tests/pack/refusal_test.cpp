@@ -32,8 +32,6 @@ struct Env {
     args.push_back(input);
     return args;
   }
-  // A stand-in for the Windows stub: it starts as a Windows program does.
-  void WindowsStub() const { support::WriteFile(stub, "MZ" + pack::FakeStub(3000, 500, 2).substr(2)); }
   // A folder holding one file as input.
   std::vector<std::string> Plain(std::vector<std::string> options = {}) const {
     support::WriteFile(in + "/a.txt", "a");
@@ -98,12 +96,6 @@ const Case CASES[] = {
     // Names of a folder's files.
     {"backslash", [](Env& e) { return e.FolderWith("a\\b.txt"); }, "backslash"},
     {"drive", [](Env& e) { return e.FolderWith("c:d.txt"); }, "c:d.txt: name starts like a drive (\"X:\")"},
-    {"colon for the Windows stub",
-     [](Env& e) {
-       e.WindowsStub();
-       return e.FolderWith("12:30 notes.txt");
-     },
-     "12:30 notes.txt: name holds a colon, a drive or stream name on Windows, which the Windows stub refuses"},
     {"control character", [](Env& e) { return e.FolderWith("a\nb.txt"); }, "control character"},
     {"C1 control character", [](Env& e) { return e.FolderWith("a\xC2\x85" "b.txt"); }, "control character"},
     {"not UTF-8", [](Env& e) { return e.FolderWith("\xFF.txt"); }, "not valid UTF-8"},
@@ -172,12 +164,6 @@ const Case CASES[] = {
     {"absolute", [](Env& e) { return e.ZipWith({.name = "/etc/evil", .data = "e"}); }, "absolute"},
     {"absolute backslash", [](Env& e) { return e.ZipWith({.name = "\\evil", .data = "e"}); }, "absolute"},
     {"drive", [](Env& e) { return e.ZipWith({.name = "C:evil", .data = "e"}); }, "entry C:evil: name starts like a drive"},
-    {"colon in a ZIP for the Windows stub",
-     [](Env& e) {
-       e.WindowsStub();
-       return e.ZipWith({.name = "File::Spec.3perl", .data = "e"});
-     },
-     "entry File::Spec.3perl: name holds a colon"},
     // Symbolic links of a ZIP input (made by Unix, a link's mode) the stub
     // would not make.
     {"link with an empty target",

@@ -10,7 +10,7 @@ bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0
 
 }  // namespace
 
-void CheckStoredName(const std::string& utf8, const std::string& where, StubHost host) {
+void CheckStoredName(const std::string& utf8, const std::string& where) {
   std::u32string text;
   if (!DecodeUtf8(utf8, text)) Fail(where + ": name is not valid UTF-8");
   if (utf8.empty()) Fail(where + ": empty name");
@@ -20,9 +20,6 @@ void CheckStoredName(const std::string& utf8, const std::string& where, StubHost
   for (char32_t c : text) {
     if (c == 0) Fail(where + ": name holds a NUL byte");
     if (IsControl(c)) Fail(where + ": name holds a control character");
-    if (c == ':' && host == StubHost::WINDOWS) {
-      Fail(where + ": name holds a colon, a drive or stream name on Windows, which the Windows stub refuses");
-    }
   }
   // Both stubs take a name that starts with a drive for one that leaves the
   // unzip folder.

@@ -17,14 +17,10 @@
 // Longest stored name in bytes: the longest target path the stub can write.
 constexpr size_t MAX_NAME_LENGTH = MAX_PATH_LENGTH;
 
-// The host of the stub a package is made with, whose file names differ: a
-// colon is an ordinary character of a Linux name, and a drive or a stream
-// name on Windows.
-enum class StubHost { POSIX, WINDOWS };
-
-// Fails, naming `where`, unless the stub of `host` can take the stored
-// (UTF-8) name. Folder entries end in "/".
-void CheckStoredName(const std::string& utf8, const std::string& where, StubHost host);
+// Fails, naming `where`, unless the stub can take the stored (UTF-8) name.
+// Folder entries end in "/". A colon is an ordinary character of a name
+// (the Windows stub's own rule is windows_skips.h's).
+void CheckStoredName(const std::string& utf8, const std::string& where);
 
 // Longest target of a symbolic link the stub makes, in bytes.
 constexpr size_t MAX_LINK_TARGET = 4095;

@@ -27,7 +27,6 @@ constexpr size_t PIECE_SIZE = 65536;
 using FileId = std::pair<dev_t, ino_t>;
 
 struct Walk {
-  StubHost host = StubHost::POSIX;
   bool followLinks = false;
   // The package about to be written, when it is there already: what its
   // name leads to, and the name itself when that is a symbolic link.
@@ -62,7 +61,7 @@ bool AddItem(Walk& walk, FolderItem item) {
     Fail("more than " + std::to_string(MAX_ENTRIES) + " entries, more than a ZIP without ZIP64 can hold");
   }
   try {
-    CheckStoredName(item.utf8Name, Printable(item.utf8Name), walk.host);
+    CheckStoredName(item.utf8Name, Printable(item.utf8Name));
     if (item.kind == ItemKind::LINK) CheckLinkTarget(item.linkTarget, Printable(item.utf8Name));
   } catch (const PackError& e) {
     Problem(walk, e.what());
@@ -247,7 +246,6 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
 std::vector<FolderItem> CollectFolder(const std::string& folder, const FolderOptions& options,
                                       std::vector<std::string>& problems) {
   Walk walk;
-  walk.host = options.host;
   walk.followLinks = options.followLinks;
   walk.excludes = &options.excludes;
   struct stat st;

@@ -23,7 +23,6 @@ struct FolderItem {
 };
 
 struct FolderOptions {
-  StubHost host = StubHost::POSIX;  // whose names the package must hold
   // Names matching a pattern are left out unseen: a pattern with a "/" is
   // matched (shell wildcards, "*" not crossing "/") against the name
   // relative to the folder, one without against each file's and folder's own

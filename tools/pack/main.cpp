@@ -23,6 +23,7 @@
 #include "tools/pack/progress.h"
 #include "tools/pack/settings_block.h"
 #include "tools/pack/stub_image.h"
+#include "tools/pack/windows_skips.h"
 #include "tools/pack/zip_format.h"
 #include "tools/pack/zip_input.h"
 
@@ -44,6 +45,9 @@ const char* const HELP_TEXT =
     "  --intro TEXT      a message shown before the dialog\n"
     "  --overwrite       \"Overwrite Files Without Prompting\" starts ticked\n"
     "  --3d              use the 3D-controls look\n"
+    "  --allow-skipped   pack names the Windows stub would pass over (device names\n"
+    "                    such as aux.c, characters such as ? or :, links, names\n"
+    "                    that differ only in case), which are refused otherwise\n"
     "  --exclude PATTERN leave out what matches (repeatable): a PATTERN with a \"/\"\n"
     "                    is matched against the name relative to INPUT, one\n"
     "                    without against each file's and folder's own name;\n"
@@ -82,6 +86,7 @@ struct Options {
   uint8_t options = 0;
   bool withCrc = true;
   bool withEndCheck = true;
+  bool allowSkipped = false;
   int level = 9;
 };
 
@@ -153,6 +158,8 @@ Options ParseArguments(int argc, char** argv) {
       o.options |= OPT_OVERWRITE;
     } else if (flag && name == "--3d") {
       o.options |= OPT_3D_CONTROLS;
+    } else if (flag && name == "--allow-skipped") {
+      o.allowSkipped = true;
     } else if (flag && name == "--no-crc") {
       o.withCrc = false;
     } else if (flag && name == "--no-end-check") {
@@ -194,6 +201,14 @@ std::string DefaultStub(const char* argv0) {
 bool SameFile(const struct stat& a, const std::string& path) {
   struct stat b;
   return stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The names the package stores, and which are symbolic links.
+std::vector<PackedName> PackedNames(const std::vector<FolderItem>& items, const ZipInput& zip) {
+  std::vector<PackedName> names;
+  for (const FolderItem& item : items) names.push_back({item.storedName, item.kind == ItemKind::LINK});
+  for (const ZipEntry& entry : zip.entries) names.push_back({entry.record.name, entry.link});
+  return names;
 }
 
 // The PE checksum of the package as written (its field still zero), put in
@@ -240,11 +255,10 @@ void Pack(const Options& o, const char* argv0) {
   try {
     if (folderInput) {
       FolderOptions folder = o.folder;
-      folder.host = stub.host;
       folder.output = o.output;
       items = CollectFolder(o.input, folder, problems);
     } else {
-      zip = ReadZip(o.input, stub.host);
+      zip = ReadZip(o.input);
     }
   } catch (const PackError& e) {
     problems.push_back(e.what());
@@ -252,6 +266,12 @@ void Pack(const Options& o, const char* argv0) {
   // A package of nothing would be no ZIP that unzip programs open.
   if (problems.empty() && folderInput && items.empty()) {
     problems.push_back(Printable(o.input) + ": no files or folders; nothing to pack");
+  }
+  // The Windows stub (a PE image) unzips fewer names than Linux stores.
+  if (stub.pe.checkSumAt != 0 && !o.allowSkipped) {
+    std::vector<std::string> skipped = WindowsStubSkips(PackedNames(items, zip));
+    if (!skipped.empty()) skipped.back() += " (--allow-skipped packs such names all the same)";
+    problems.insert(problems.end(), skipped.begin(), skipped.end());
   }
   if (!problems.empty()) FailAll(problems);
 

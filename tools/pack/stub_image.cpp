@@ -22,8 +22,6 @@ void Put32(std::string& s, size_t at, uint32_t v) {
 
 StubImage LoadStub(const std::string& path) {
   StubImage stub{ReadWholeFile(path), 0, {}};
-  // A Windows program starts with the DOS program's "MZ".
-  if (stub.bytes.compare(0, 2, "MZ") == 0) stub.host = StubHost::WINDOWS;
   stub.blockOffset = stub.bytes.find(SIGNATURE);
   if (stub.blockOffset == std::string::npos || stub.bytes.size() - stub.blockOffset < CONFIG_BLOCK_SIZE) {
     Fail(Printable(path) + ": not a korvex-sfx stub (it has no configuration block)");

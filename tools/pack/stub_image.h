@@ -17,14 +17,12 @@
 #include <string>
 
 #include "package/pe_signing.h"
-#include "tools/pack/entry_name.h"
 
 struct StubImage {
   std::string bytes;
   size_t blockOffset;  // where the configuration block starts in `bytes`
   PeSigningFields pe;  // none for a stub that is not a PE image
   bool signatureDropped = false;  // the stub was signed; its certificate table is left out
-  StubHost host = StubHost::POSIX;  // a Windows program (its DOS header) or the POSIX stub
 };
 
 // Reads the stub and finds its blank configuration block; fails on a file

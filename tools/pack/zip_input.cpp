@@ -270,8 +270,7 @@ std::string CheckedExtra(const std::string& extra, const std::string& where) {
 
 // Reads one central record at `at` of the directory and the local header
 // it points to.
-ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at, int64_t shift, uint64_t centralStart,
-                   StubHost host) {
+ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at, int64_t shift, uint64_t centralStart) {
   std::string corrupt = Printable(file.path) + ": damaged central directory";
   if (at + CENTRAL_RECORD_SIZE > central.size() || Get32(central, at) != CENTRAL_SIGNATURE) Fail(corrupt);
   ZipEntry e;
@@ -330,7 +329,7 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if (r.method != METHOD_STORED && r.method != METHOD_DEFLATED) {
     Fail(where + ": compression method " + std::to_string(r.method) + "; the stub takes only stored (0) and deflated (8)");
   }
-  CheckStoredName(name, where, host);
+  CheckStoredName(name, where);
   r.name = name;
   char last = r.name.back();
   bool folder = last == '/' || last == '\\';
@@ -471,7 +470,7 @@ void CheckNothingBelowLinks(const ZipInput& zip, const std::string& name) {
 
 }  // namespace
 
-ZipInput ReadZip(const std::string& path, StubHost host) {
+ZipInput ReadZip(const std::string& path) {
   ZipInput zip;
   zip.file = OpenInput(path);
   const InputFile& file = zip.file;
@@ -498,7 +497,7 @@ ZipInput ReadZip(const std::string& path, StubHost host) {
   std::string central = ReadAt(file, centralStart, end.centralSize);
   size_t at = 0;
   for (uint16_t i = 0; i < end.entries; i++) {
-    zip.entries.push_back(ReadEntry(file, central, at, shift, centralStart, host));
+    zip.entries.push_back(ReadEntry(file, central, at, shift, centralStart));
   }
   if (at + ZIP_SIGNATURE_SIZE <= central.size() && Get32(central, at) == CENTRAL_SIGNATURE) {
     Fail(name + ": more entries than its end record counts (ZIP64?)");

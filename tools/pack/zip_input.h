@@ -29,10 +29,10 @@ struct ZipInput {
 };
 
 // Reads and checks the whole central directory; fails on anything the
-// stub of `host` cannot take: sizes past 4 GB, encryption, methods other
+// stub cannot take: sizes past 4 GB, encryption, methods other
 // than stored and deflated, unsafe names, names that are not UTF-8 where
 // they say so, symbolic links the stub would not make. Entries made by Unix
 // keep their mode, which their local headers repeat for the stub.
-ZipInput ReadZip(const std::string& path, StubHost host);
+ZipInput ReadZip(const std::string& path);
 
 void WriteZipEntries(ZipInput& zip, std::vector<CentralRecord>& records);
