@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "package/format.h"
+#include "base/format.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/support/zip_builder.h"
 
