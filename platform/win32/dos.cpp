@@ -31,6 +31,10 @@ int DosMakeDir(LPCSTR path) {
   return w32::MakeDir(host::Text(path));
 }
 
+// Reparse points below the folder are refused by DosIsLink's look before
+// each target is made.
+void SetCreationFolder(LPCSTR) {}
+
 BOOL DosIsLink(LPCSTR path) {
   if (!path || !*path) return FALSE;
   return w32::IsLink(host::Text(path)) ? TRUE : FALSE;

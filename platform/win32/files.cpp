@@ -212,6 +212,17 @@ HFILE _lcreat(LPCSTR path, int) {
   return NewHandle(handle, Kind::Create);
 }
 
+int DosCreateNew(LPCSTR path, int, HFILE* file) {
+  if (path == nullptr || *path == '\0' || file == nullptr) return static_cast<int>(host::DOS_PATH_NOT_FOUND);
+  bool exists = false;
+  void* handle = w32::NewFileOnly(host::Text(path), &exists);
+  if (handle == nullptr) return exists ? DOS_FILE_EXISTS : static_cast<int>(host::DOS_ACCESS_DENIED);
+  HFILE made = NewHandle(handle, Kind::Create);
+  if (made == HFILE_ERROR) return static_cast<int>(host::DOS_ACCESS_DENIED);
+  *file = made;
+  return 0;
+}
+
 UINT _lread(HFILE file, void* buffer, UINT count) {
   OpenFile* f = Lookup(file);
   if (f == nullptr || (buffer == nullptr && count > 0)) return static_cast<UINT>(HFILE_ERROR);

@@ -20,6 +20,9 @@ enum class Open { Read, Write, ReadWrite };
 void* OpenFile(const std::string& path, Open mode, bool denyWrite);
 // Creates a new file or empties an existing one.
 void* NewFile(const std::string& path);
+// Creates a new file, never one that is there; nullptr when it cannot,
+// with exists set when a file is there.
+void* NewFileOnly(const std::string& path, bool* exists);
 // Bytes moved, or -1.
 int64_t Read(void* file, void* buffer, uint32_t count);
 int64_t Write(void* file, const void* buffer, uint32_t count);
