@@ -2,9 +2,8 @@
 // deflated by zlib at level 9.
 //
 // The decoder runs as in an extraction: input through the byte source from
-// a file, 2048 bytes per read, and output through the window into the sink,
-// here in memory mode (no CRC, no write, no poll), so the figure is the
-// decoder's own. zlib gets its best case: the whole stream in memory and
+// a file, 2048 bytes per read, and output through the window into memory
+// (no CRC, no write, no poll), so the figure is the decoder's own. zlib gets its best case: the whole stream in memory and
 // the whole output buffer in one call. Prints MB/s of output for each and
 // their ratio; it never fails on the figures.
 #include <zlib.h>
@@ -68,6 +67,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Where the decoded bytes go: copied into the output vector, as far as it
+// has room.
+struct Output {
+  uint8_t* at;
+  uint8_t* end;
+};
+
 // One run of DecodeStream over the stream in the file; its time, or a
 // negative number when it failed.
 double DecodeOnce(const std::string& path, uint32_t streamSize, std::vector<uint8_t>& output) {
@@ -75,15 +81,19 @@ double DecodeOnce(const std::string& path, uint32_t streamSize, std::vector<uint
   if (state.packageFile == HFILE_ERROR) return -1;
   state.entry.compressedSize = streamSize;
   state.inputCount = 0;
-  state.outputPtr = output.data();
-  state.outputEnd = output.data() + output.size();
-  state.outputCount = 0;
-  state.memoryOutput = 1;
+  Output out = {output.data(), output.data() + output.size()};
+  const DecoderIo io = {[](void*, const uint8_t** bytes) { return ReadEntryData(bytes); },
+                        [](void* context, const uint8_t* bytes, uint32_t count) {
+                          Output& o = *static_cast<Output*>(context);
+                          const size_t n = std::min<size_t>(count, static_cast<size_t>(o.end - o.at));
+                          std::memcpy(o.at, bytes, n);
+                          o.at += n;
+                        },
+                        &out};
   const auto start = std::chrono::steady_clock::now();
-  const uint16_t result = DecodeStream(state.decoder);
+  const uint16_t result = DecodeStream(state.decoder, io);
   const double seconds = Seconds(start);
-  const size_t produced = static_cast<size_t>(state.outputPtr - output.data());
-  EndMemoryMode();
+  const size_t produced = static_cast<size_t>(out.at - output.data());
   _lclose(state.packageFile);
   state.packageFile = 0;
   return result == DECODE_OK && produced == DATA_SIZE ? seconds : -1;

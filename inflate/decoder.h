@@ -18,7 +18,7 @@ struct Decoder {
   // fetched one at a time as they are needed, so bitCount stays below 24.
   uint64_t bitBuffer;
   unsigned bitCount;
-  // The rest of the input piece ReadInput gave last: its next byte, and how
+  // The rest of the input piece the caller gave last: its next byte, and how
   // many are left.
   const uint8_t* inputPtr;
   unsigned inputCount;
@@ -30,17 +30,23 @@ struct Decoder {
   unsigned pastEnd;
   // The byte last fetched (DecoderState::lastByte while the stream lasts).
   unsigned lastByte;
+  // The caller's input and output.
+  const DecoderIo* io;
 };
 
 // Passes the first count bytes of the window on to the caller's output.
 inline void FlushWindow(Decoder& d, uint32_t count) {
-  if (count > 0) WriteOutput(d.window, count);
+  if (count > 0) d.io->writeOutput(d.io->context, d.window, count);
 }
+
+// The next piece of the caller's input at d.inputPtr; its length, 0 at the
+// stream's end.
+inline unsigned ReadPiece(Decoder& d) { return d.io->readInput(d.io->context, &d.inputPtr); }
 
 // Makes the next bytes of the input available at d.inputPtr, fetching the
 // next piece when the last one is used up; how many, 0 at the stream's end.
 inline unsigned InputAvailable(Decoder& d) {
-  if (d.inputCount == 0) d.inputCount = ReadInput(&d.inputPtr);
+  if (d.inputCount == 0) d.inputCount = ReadPiece(d);
   return d.inputCount;
 }
 
