@@ -10,12 +10,22 @@
 // the last 7 bytes of each piece into the next, so a signature across a
 // boundary is found, and those bytes reach the CRC only once the search has
 // passed them, so the CRC field is always zeroed before it is counted.
+//
+// A Windows package is a PE image that its publisher may sign after
+// korvex-pack made it. Signing changes two fields of the PE header (its
+// checksum and the certificate table's entry) and appends the certificate
+// table after the archive: the check takes those two fields as zero, as
+// Authenticode's hash leaves them out (base/pe_signing.h), signed or not.
+// They lie in the first piece, which holds at least PE_HEADER_LIMIT bytes.
+// A certificate table is never inside the region: signing appends it at the
+// end of the file, so an entry that says otherwise is damage.
 #include <algorithm>
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/config_block.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/pe_signing.h"
+#include "base/state.h"
 #include "package/package.h"
 #include "unzip/crc.h"
 
@@ -34,6 +44,17 @@ struct CheckBlock {
     if (handle) GlobalFree(handle);
   }
 };
+
+// Zeroes the PE header's checksum and certificate entry in the first piece
+// of the region; refuses a certificate table said to lie inside the region.
+void LeaveOutSigningFields(uint8_t* bytes, uint32_t have, uint32_t archiveOffset) {
+  PeSigningFields pe = FindPeSigningFields(bytes, have);
+  if (pe.checkSumAt != 0) std::memset(bytes + pe.checkSumAt, 0, PE_CHECKSUM_SIZE);
+  if (pe.certificateEntryAt == 0) return;
+  uint8_t* entry = bytes + pe.certificateEntryAt;
+  if (Le32(entry + 4) != 0 && Le32(entry) < archiveOffset) ReportBadPackage();
+  std::memset(entry, 0, PE_CERTIFICATE_ENTRY_SIZE);
+}
 
 }  // namespace
 
@@ -67,6 +88,7 @@ int VerifyPackage(const uint8_t* signature, uint32_t stubCrc, uint32_t archiveOf
     for (uint32_t k = field; found && k < field + 4; k++) {
       if (k >= base && k < base + have) bytes[k - base] = 0;
     }
+    if (base == 0) LeaveOutSigningFields(bytes, have, archiveOffset);
     uint32_t keep = readPos == archiveOffset ? 0 : std::min(have, CARRIED);
     UpdateCrc(bytes, have - keep);
     std::memmove(bytes, bytes + have - keep, keep);

@@ -193,6 +193,12 @@ int DosMakeDir(LPCSTR path);
 // Windows, any reparse point), which DOS's find would look through. Hosts
 // without links answer FALSE.
 BOOL DosIsLink(LPCSTR path);
+// Not a DOS service: whether the host can store an entry's name (relative,
+// "/" or "\" between its parts) as a file of exactly that name: FALSE for a
+// name the host would take for a device, refuse, or store under another
+// name (Windows: platform/common/windows_names.h). Hosts whose file names
+// are plain byte strings answer TRUE.
+BOOL DosIsStorableName(LPCSTR name);
 // Function 5701h: sets the date and time of an open file (DOS formats).
 BOOL DosSetFileTime(HFILE file, WORD time, WORD date);
 // Function 0Eh: drive 0 is A.

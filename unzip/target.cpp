@@ -11,12 +11,13 @@
 // the folder. The program's character set is UTF-8 on every host, so a name
 // that is not UTF-8 (only a hand-made archive holds one) is turned away too,
 // never written as raw bytes that the file system would show as something
-// else.
+// else, and so is a name the host cannot store as a file of that very name
+// (on Windows a device name such as aux.c, a "?" or ":", a trailing dot).
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "platform/common/utf8.h"
 #include "unzip/unzip.h"
 
@@ -65,7 +66,7 @@ int BuildTargetPath() {
     if (!IsSeparator(target[std::strlen(target) - 1])) std::strcat(target, "\\");
     if (IsSeparator(name[0])) name++;
   }
-  if (!StaysInside(name) || !utf8::IsWellFormed(name)) return RefuseEntry(MSG_UNSAFE_NAME);
+  if (!StaysInside(name) || !utf8::IsWellFormed(name) || !DosIsStorableName(name)) return RefuseEntry(MSG_UNSAFE_NAME);
   std::strcat(target, name);
   if (std::strlen(target) > static_cast<size_t>(MAX_TARGET_PATH)) return RefuseEntry(MSG_NAME_TOO_LONG);
 

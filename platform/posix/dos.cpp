@@ -109,6 +109,10 @@ BOOL DosIsLink(LPCSTR path) {
   return lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// A Linux file name is any bytes but "/" and NUL: every name the program
+// lets through is stored as it is.
+BOOL DosIsStorableName(LPCSTR) { return TRUE; }
+
 int DosChangeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
   return chdir(host::NativePath(path).c_str()) == 0 ? 0 : DOS_PATH_NOT_FOUND;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/common/host.h"
+#include "platform/common/windows_names.h"
 #include "platform/win32/files.h"
 #include "platform/win32/w32.h"
 #include "platform/winapi.h"
@@ -33,6 +34,10 @@ int DosMakeDir(LPCSTR path) {
 BOOL DosIsLink(LPCSTR path) {
   if (!path || !*path) return FALSE;
   return w32::IsLink(host::Text(path)) ? TRUE : FALSE;
+}
+
+BOOL DosIsStorableName(LPCSTR name) {
+  return name && windows_names::Check(name) == windows_names::Problem::NONE ? TRUE : FALSE;
 }
 
 int DosChangeDir(LPCSTR path) {

@@ -2,9 +2,9 @@
 // and the messages.
 #include <cstring>
 
-#include "app/state.h"
-#include "package/config_block.h"
-#include "package/messages.h"
+#include "base/config_block.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "package/package.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -62,6 +62,56 @@ TEST_F(EngineTest, SelfCheckRefusals) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "Korvex Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error"});
   }
+}
+
+// Signing a PE file sets its checksum and the certificate table's entry and
+// appends the table at the end: the self-check leaves those two fields out,
+// for PE32 and PE32+, and nothing else. The package here is "signed" by
+// hand: the test builder's CRC is taken with both fields zero. (The PE32+
+// stub is read in pieces, as the real one is.)
+TEST_F(EngineTest, SelfCheckOfAPeImageLeavesOutWhatSigningChanges) {
+  const std::string corrupt = "Korvex Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
+  struct Case {
+    const char* what;
+    size_t at;  // file offset
+    std::string bytes;
+    bool starts;
+  };
+  for (bool plus : {false, true}) {
+    const size_t checkSum = support::PeChecksumAt();
+    const size_t entry = support::PeCertificateEntryAt(plus);
+    const Case cases[] = {
+        {"the checksum set", checkSum, "\x12\x34\x56\x78", true},
+        {"the certificate entry set, its table past the archive", entry, std::string("\0\0\x10\0\x40\x05\0\0", 8), true},
+        {"the certificate entry pointing into the region", entry, std::string("\x00\x02\0\0\x40\x05\0\0", 8), false},
+        {"a byte of the header beside the checksum", checkSum + 4, "\x01", false},
+        {"a byte beside the certificate entry", entry + 8, "\x01", false},
+        {"a byte of the stub far from the headers", 0x3000, "\x01", false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(plus ? "PE32+: " : "PE32: ") + c.what);
+      TearDown();
+      SetUp();
+      std::string package = MakePackage({{.name = "a", .data = "a"}}, {.stub = support::FakePeImage(plus, plus ? 70000 : 20000, 3), .stubCrc = true});
+      std::string bytes = support::ReadFile(package);
+      ASSERT_LT(c.at + c.bytes.size(), configBlock.archiveOffset);
+      bytes.replace(c.at, c.bytes.size(), c.bytes);
+      support::WriteFile(package, bytes);
+      EXPECT_EQ(Start(package), c.starts);
+      EXPECT_EQ(BoxTexts(), c.starts ? std::vector<std::string>{} : std::vector<std::string>{corrupt});
+    }
+  }
+  // A file that is not a PE image is checked whole: the same bytes changed
+  // in a stub whose "PE" signature is missing are damage.
+  TearDown();
+  SetUp();
+  std::string notPe = support::FakePeImage(false, 20000, 3);
+  notPe[support::PE_HEADER_AT] = 'X';
+  std::string package = MakePackage({{.name = "a", .data = "a"}}, {.stub = notPe, .stubCrc = true});
+  std::string bytes = support::ReadFile(package);
+  bytes[support::PeChecksumAt()] = 1;
+  support::WriteFile(package, bytes);
+  EXPECT_FALSE(Start(package));
 }
 
 TEST_F(EngineTest, ANonZeroCrcIsNotNeededWhenTheCheckIsOff) {

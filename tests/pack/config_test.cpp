@@ -82,6 +82,89 @@ TEST(ConfigBlock, OffsetsAndStubCrc) {
   EXPECT_EQ(p.config.stubCrc, pack::StubCrcOf(p));
 }
 
+// The PE checksum as the PE format describes it: 16-bit words (an odd last
+// byte padded with zero), each carry out of 16 bits added back at once, the
+// field itself as zero, plus the file's length.
+uint32_t PeChecksumOf(std::string bytes, size_t at) {
+  uint32_t length = static_cast<uint32_t>(bytes.size());
+  bytes.replace(at, 4, std::string(4, '\0'));
+  if (bytes.size() % 2) bytes += '\0';
+  uint32_t sum = 0;
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    sum += support::Get16(bytes, i);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  return sum + length;
+}
+
+// The bytes of a package's region that neither the builder's fields nor
+// signing change: the block's fields, the checksum and the certificate
+// entry zeroed.
+std::string FixedPart(std::string region, size_t blockOffset, bool plus) {
+  region.replace(blockOffset + CONFIG_STUB_CRC_OFFSET, CONFIG_BLOCK_SIZE - CONFIG_STUB_CRC_OFFSET,
+                 std::string(CONFIG_BLOCK_SIZE - CONFIG_STUB_CRC_OFFSET, '\0'));
+  region.replace(support::PeChecksumAt(), 4, std::string(4, '\0'));
+  region.replace(support::PeCertificateEntryAt(plus), 8, std::string(8, '\0'));
+  return region;
+}
+
+// A Windows stub is a PE image: the stub CRC leaves out what signing changes
+// (the checksum and the certificate table's entry) as the stub's self-check
+// does, and the checksum is the whole package's. A signed stub loses its
+// certificate table; one whose table is not at its end is refused.
+TEST(ConfigBlock, APeStubIsPackedForSigning) {
+  for (bool plus : {false, true}) {
+    SCOPED_TRACE(plus ? "PE32+" : "PE32");
+    const size_t block = 4321;
+    std::string stub = support::FakePeImage(plus, 9001, 5);
+    stub.replace(block, CONFIG_BLOCK_SIZE, pack::FakeStub(CONFIG_BLOCK_SIZE, 0, 1));
+    Fixture f(stub);
+    pack::PackageView p = f.Build({"--folder", "C:\\OUT"});
+    std::string region = p.bytes.substr(0, p.config.archiveOffset);
+    EXPECT_EQ(region.substr(support::PeCertificateEntryAt(plus), 8), std::string(8, '\0'));
+    region.replace(block + CONFIG_STUB_CRC_OFFSET, 4, std::string(4, '\0'));
+    region.replace(support::PeChecksumAt(), 4, std::string(4, '\0'));
+    EXPECT_EQ(p.config.stubCrc, support::Crc32(region));
+    EXPECT_EQ(support::Get32(p.bytes, support::PeChecksumAt()), PeChecksumOf(p.bytes, support::PeChecksumAt()));
+
+    // The package's length is a multiple of 8, so that a signing tool appends
+    // its table with no padding of its own; the padding is an extra field of
+    // the last central record, which unzip passes over.
+    EXPECT_EQ(p.bytes.size() % 8, 0u);
+    EXPECT_EQ(pack::RunTool("unzip", {"-tq", f.package}).exitCode, 0);
+    // A package given as a ZIP input keeps none of its padding fields.
+    support::ProcessResult again = pack::Pack({"--stub", f.stub, "-o", f.dir / "again.exe", f.package});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    pack::PackageView a = pack::ReadPackage(f.dir / "again.exe");
+    EXPECT_EQ(a.bytes.size() % 8, 0u);
+    std::vector<pack::CentralEntry> central = pack::CentralDirectory(a);
+    for (size_t i = 0; i + 1 < central.size(); i++) EXPECT_EQ(central[i].extra.find("kx"), std::string::npos);
+
+    // Signed: padded to 8 bytes, then the table, which the entry names.
+    std::string image = stub + std::string((8 - stub.size() % 8) % 8, '\0');
+    std::string entry;
+    support::Put32(entry, static_cast<uint32_t>(image.size()));
+    support::Put32(entry, 1000);
+    image.replace(support::PeCertificateEntryAt(plus), 8, entry);
+    Fixture s(image + support::RandomBytes(1000, 6));
+    support::ProcessResult r = pack::Pack({"--stub", s.stub, "-o", s.package, s.input});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("signature is left out"), std::string::npos) << r.err;
+    pack::PackageView q = pack::ReadPackage(s.package);
+    EXPECT_EQ(q.config.archiveOffset, image.size());
+    EXPECT_EQ(q.bytes.substr(support::PeCertificateEntryAt(plus), 8), std::string(8, '\0'));
+    EXPECT_TRUE(FixedPart(q.bytes.substr(0, image.size()), block, plus) == FixedPart(image, block, plus));
+    EXPECT_EQ(support::Get32(q.bytes, support::PeChecksumAt()), PeChecksumOf(q.bytes, support::PeChecksumAt()));
+
+    // A table that is not at the end of the file.
+    Fixture t(image + support::RandomBytes(1000, 6) + "trailing");
+    r = pack::Pack({"--stub", t.stub, "-o", t.package, t.input});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("certificate table is not at its end"), std::string::npos) << r.err;
+    EXPECT_FALSE(support::FileExists(t.package));
+  }
+}
+
 TEST(SettingsBlock, HoldsTheStringsInUtf8) {
   struct Case {
     const char* label;

@@ -187,6 +187,29 @@ uint16_t Get16(const std::string& s, size_t at) {
 
 uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | static_cast<uint32_t>(Get16(s, at + 2)) << 16; }
 
+std::string FakePeImage(bool plus, size_t size, uint32_t seed) {
+  std::string headers = "MZ";
+  headers.resize(0x3C, '\0');
+  Put32(headers, PE_HEADER_AT);
+  headers.resize(PE_HEADER_AT, '\0');
+  headers += std::string("PE\0\0", 4);
+  Put16(headers, plus ? 0x8664 : 0x14C);  // Machine
+  headers.resize(headers.size() + 14, '\0');
+  const size_t optionalSize = plus ? 240 : 224;
+  Put16(headers, static_cast<uint32_t>(optionalSize));
+  Put16(headers, 0x22);  // Characteristics
+  std::string optional(optionalSize, '\x11');
+  optional.replace(0, 2, plus ? "\x0B\x02" : "\x0B\x01");
+  const size_t count = plus ? 108 : 92;
+  optional.replace(count, 4, std::string("\x10\0\0\0", 4));
+  optional.replace(64, 4, std::string(4, '\0'));
+  optional.replace(count + 4 + 4 * 8, 8, std::string(8, '\0'));
+  headers += optional;
+  std::string image = RandomBytes(size, seed);
+  image.replace(0, headers.size(), headers);
+  return image;
+}
+
 void WriteSampleInput(const std::string& folder) {
   WriteFile(folder + "/readme.txt", "read me\n");
   WriteFile(folder + "/docs/guide.txt", TextLike(50000, 11));

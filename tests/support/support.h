@@ -61,6 +61,16 @@ void Put32(std::string& out, uint32_t v);
 uint16_t Get16(const std::string& s, size_t at);
 uint32_t Get32(const std::string& s, size_t at);
 
+// A stand-in for a Windows program: the headers of a PE image as a linker
+// writes them (PE32, or PE32+ when `plus`), the PE header at PE_HEADER_AT,
+// 16 data directories, the checksum and the certificate table's entry zero,
+// then random bytes up to `size`.
+constexpr size_t PE_HEADER_AT = 0x80;
+std::string FakePeImage(bool plus, size_t size, uint32_t seed);
+// Where its checksum and certificate entry stand.
+constexpr size_t PeChecksumAt() { return PE_HEADER_AT + 24 + 64; }
+constexpr size_t PeCertificateEntryAt(bool plus) { return PE_HEADER_AT + 24 + (plus ? 112 : 96) + 4 * 8; }
+
 // Deterministic test data.
 std::string RandomBytes(size_t size, uint32_t seed);
 std::string TextLike(size_t size, uint32_t seed);

@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "package/format.h"
+#include "base/format.h"
 #include "tools/pack/fail.h"
 #include "tools/pack/folder_input.h"
 #include "tools/pack/package_file.h"
 #include "tools/pack/progress.h"
 #include "tools/pack/settings_block.h"
 #include "tools/pack/stub_image.h"
+#include "tools/pack/windows_skips.h"
 #include "tools/pack/zip_format.h"
 #include "tools/pack/zip_input.h"
 
@@ -44,6 +45,9 @@ const char* const HELP_TEXT =
     "  --intro TEXT      a message shown before the dialog\n"
     "  --overwrite       \"Overwrite Files Without Prompting\" starts ticked\n"
     "  --3d              use the 3D-controls look\n"
+    "  --allow-skipped   pack names the Windows stub would pass over (device names\n"
+    "                    such as aux.c, characters such as ? or :, links, names\n"
+    "                    that differ only in case), which are refused otherwise\n"
     "  --exclude PATTERN leave out what matches (repeatable): a PATTERN with a \"/\"\n"
     "                    is matched against the name relative to INPUT, one\n"
     "                    without against each file's and folder's own name;\n"
@@ -81,6 +85,7 @@ struct Options {
   uint8_t options = 0;
   bool withCrc = true;
   bool withEndCheck = true;
+  bool allowSkipped = false;
   int level = 9;
 };
 
@@ -150,6 +155,8 @@ Options ParseArguments(int argc, char** argv) {
       o.options |= OPT_OVERWRITE;
     } else if (flag && name == "--3d") {
       o.options |= OPT_3D_CONTROLS;
+    } else if (flag && name == "--allow-skipped") {
+      o.allowSkipped = true;
     } else if (flag && name == "--no-crc") {
       o.withCrc = false;
     } else if (flag && name == "--no-end-check") {
@@ -193,6 +200,37 @@ bool SameFile(const struct stat& a, const std::string& path) {
   return stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The names the package stores, and which are symbolic links.
+std::vector<PackedName> PackedNames(const std::vector<FolderItem>& items, const ZipInput& zip) {
+  constexpr uint16_t MADE_BY_UNIX = 3;
+  constexpr uint32_t UNIX_TYPE = 0170000;
+  constexpr uint32_t UNIX_LINK = 0120000;
+  std::vector<PackedName> names;
+  for (const FolderItem& item : items) names.push_back({item.storedName, false});
+  for (const ZipEntry& entry : zip.entries) {
+    const CentralRecord& r = entry.record;
+    bool link = r.versionMadeBy >> 8 == MADE_BY_UNIX && (r.externalAttributes >> 16 & UNIX_TYPE) == UNIX_LINK;
+    names.push_back({r.name, link});
+  }
+  return names;
+}
+
+// The PE checksum of the package as written (its field still zero), put in
+// its field: last, as it covers every byte, the stub CRC included.
+void StampPeChecksum(uint32_t at) {
+  PeChecksum checksum;
+  std::vector<char> buffer(1 << 20);
+  for (uint64_t offset = 0; offset < PackageSize();) {
+    size_t n = ReadPackageAt(offset, buffer.data(), buffer.size());
+    if (n == 0) Fail("the package was cut short while being written");
+    checksum.Add(buffer.data(), n);
+    offset += n;
+  }
+  std::string field;
+  Put32(field, checksum.Result());
+  WritePackageAt(at, field);
+}
+
 void Pack(const Options& o, const char* argv0) {
   std::string stubPath = o.stub.empty() ? DefaultStub(argv0) : o.stub;
   StubImage stub = LoadStub(stubPath);
@@ -227,6 +265,12 @@ void Pack(const Options& o, const char* argv0) {
   } catch (const PackError& e) {
     problems.push_back(e.what());
   }
+  // The Windows stub (a PE image) unzips fewer names than Linux stores.
+  if (stub.pe.checkSumAt != 0 && !o.allowSkipped) {
+    std::vector<std::string> skipped = WindowsStubSkips(PackedNames(items, zip));
+    if (!skipped.empty()) skipped.back() += " (--allow-skipped packs such names all the same)";
+    problems.insert(problems.end(), skipped.begin(), skipped.end());
+  }
   if (!problems.empty()) FailAll(problems);
 
   CreatePackage(o.output);
@@ -241,15 +285,20 @@ void Pack(const Options& o, const char* argv0) {
   } else {
     WriteZipEntries(zip, records);
   }
-  uint32_t endRecord = WriteCentralDirectory(records, zip.comment);
+  uint32_t endRecord =
+      WriteCentralDirectory(std::move(records), zip.comment, stub.pe.checkSumAt != 0 ? WINDOWS_PACKAGE_ALIGNMENT : 1);
   fields.endRecordOffset = o.withEndCheck ? endRecord : 0;
   fields.options = o.options | (o.settings.haveFifth ? OPT_FIFTH_STRING : 0);
   fields.withCrc = o.withCrc;
 
   std::string region = stub.bytes + settings;
-  FillConfigBlock(region, stub.blockOffset, fields);
+  FillConfigBlock(region, stub, fields);
   WritePackageAt(0, region);
+  if (stub.pe.checkSumAt != 0) StampPeChecksum(stub.pe.checkSumAt);
   CommitPackage();
+  if (stub.signatureDropped) {
+    std::fprintf(stderr, "korvex-pack: the stub's signature is left out of the package: sign the package itself\n");
+  }
 }
 
 }  // namespace

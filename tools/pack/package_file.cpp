@@ -75,6 +75,14 @@ void WritePackageAt(uint64_t offset, const std::string& bytes) {
   }
 }
 
+size_t ReadPackageAt(uint64_t offset, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = pread(package.fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) Fail(Printable(package.path) + ": cannot read back: " + SystemReason());
+  }
+}
+
 uint64_t PackageSize() { return package.size; }
 
 void CutPackage(uint64_t size) {

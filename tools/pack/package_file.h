@@ -15,6 +15,8 @@ void WritePackage(const std::string& bytes);
 void WritePackage(const char* data, size_t size);
 // Overwrites bytes already written.
 void WritePackageAt(uint64_t offset, const std::string& bytes);
+// Reads back up to `size` bytes written at `offset`; the count read.
+size_t ReadPackageAt(uint64_t offset, char* buffer, size_t size);
 // The length written so far: the offset of the next byte.
 uint64_t PackageSize();
 // Drops everything from `size` on.

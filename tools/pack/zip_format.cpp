@@ -106,9 +106,26 @@ uint32_t Offset32(uint64_t offset) {
   return static_cast<uint32_t>(offset);
 }
 
-uint32_t WriteCentralDirectory(const std::vector<CentralRecord>& records, const std::string& comment) {
+uint32_t WriteCentralDirectory(std::vector<CentralRecord> records, std::string comment, uint64_t alignment) {
   if (records.size() > MAX_ENTRIES) {
     Fail(std::to_string(records.size()) + " entries, more than a ZIP without ZIP64 can hold (65535)");
+  }
+  uint64_t end = PackageSize() + END_RECORD_SIZE + comment.size();
+  for (const CentralRecord& r : records) end += CENTRAL_RECORD_SIZE + r.name.size() + r.extra.size() + r.comment.size();
+  if (uint64_t missing = (alignment - end % alignment) % alignment; missing > 0) {
+    if (records.empty()) {
+      comment.append(missing, ' ');
+    } else {
+      // A field is 4 bytes at least: 1 to 3 missing take a whole step more.
+      uint64_t field = missing < 4 ? missing + alignment : missing;
+      std::string& extra = records.back().extra;
+      Put16(extra, EXTRA_PADDING);
+      Put16(extra, static_cast<uint16_t>(field - 4));
+      extra.append(field - 4, '\0');
+    }
+    if (records.empty() ? comment.size() > 0xFFFF : records.back().extra.size() > 0xFFFF) {
+      Fail("no room left to pad the package to a multiple of " + std::to_string(alignment) + " bytes");
+    }
   }
   uint32_t centralOffset = Offset32(PackageSize());
   for (const CentralRecord& r : records) WritePackage(CentralHeaderBytes(r));

@@ -1,4 +1,4 @@
-// ZIP records as the builder writes them (their layout: package/format.h).
+// ZIP records as the builder writes them (their layout: base/format.h).
 //
 // Every local header carries the entry's real CRC and sizes and no data
 // descriptor follows the data: the stub takes sizes from the local header.
@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "package/format.h"
+#include "base/format.h"
 
 constexpr uint16_t EXTRA_ZIP64 = 0x0001;
 // Info-ZIP's Unicode Path field: version 1, the CRC-32 of the stored name,
 // the name in UTF-8. Unzip tools show that name when the CRC still fits.
 constexpr uint16_t EXTRA_UNICODE_PATH = 0x7075;
+// korvex-pack's own field: zero bytes that make a package's length a
+// multiple of WINDOWS_PACKAGE_ALIGNMENT (see WriteCentralDirectory). It says
+// nothing else, and unzip programs pass over fields they do not know.
+constexpr uint16_t EXTRA_PADDING = 0x786B;  // "kx"
 
 // The largest entry count and offset a ZIP without ZIP64 can hold.
 constexpr uint64_t MAX_ENTRIES = 0xFFFF;
@@ -62,6 +66,15 @@ std::string UnicodePathExtra(const std::string& storedName, const std::string& u
 // ZIP without ZIP64 can address.
 uint32_t Offset32(uint64_t offset);
 
+// A Windows package's length is a multiple of 8: Authenticode puts the
+// certificate table on an 8-byte boundary, so a signing tool then appends it
+// directly, with no padding of its own for the signature to cover, and
+// every tool agrees on the PE checksum (they differ on a file of odd
+// length).
+constexpr uint64_t WINDOWS_PACKAGE_ALIGNMENT = 8;
+
 // Writes the central directory and the end record at the end of the
-// package; returns the end record's offset.
-uint32_t WriteCentralDirectory(const std::vector<CentralRecord>& records, const std::string& comment);
+// package; returns the end record's offset. With an `alignment` above 1 the
+// package's length comes out a multiple of it: the last central record gets
+// an EXTRA_PADDING field (an archive of no entries, blanks in its comment).
+uint32_t WriteCentralDirectory(std::vector<CentralRecord> records, std::string comment, uint64_t alignment = 1);

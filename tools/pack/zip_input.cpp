@@ -268,10 +268,10 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
 
   CheckExtraBlocks(extra, where, "central directory");
   // ZIP64 fields say nothing once every size is real; Unicode Path fields
-  // are made anew for the name as stored. Bit 11 covers the comment too, so
+  // are made anew for the name as stored, padding for the package made. Bit 11 covers the comment too, so
   // a code page 437 comment is converted with the name.
   std::string unicodePath = UnicodePathExtra(r.name, r.name);
-  std::string keptExtra = WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH);
+  std::string keptExtra = WithoutExtra(WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH), EXTRA_PADDING);
   r.flags &= static_cast<uint16_t>(~(FLAG_DATA_DESCRIPTOR | FLAG_UTF8));
   if (wasUtf8 || NameFlags(r.name) != 0) {
     if (!wasUtf8) r.comment = Utf8FromCp437(r.comment);
