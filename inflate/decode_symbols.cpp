@@ -190,10 +190,31 @@ int DecodeSymbolCarefully(Decoder& d, HuffmanEntry* const* literal, unsigned lit
   return e + linkBits * 0x101;
 }
 
+// Copies a match to out in the fast loop and returns the end of it. The
+// source is behind in the ring, or, from the first window, at the end of
+// the second: chosen without a branch, which text would mispredict. A
+// source that is too close for word copies, or that wraps round the end of
+// the ring, takes the general copy. The destination is far enough from its
+// turn's end for the whole match, so no copy passes a turn on.
+inline uint8_t* PlaceMatch(Decoder& d, uint8_t* const window, uint8_t* out, unsigned dist, unsigned length) {
+  const uint8_t* from = out - dist;
+  if (from < window) from += RING_SIZE;
+  if (dist >= 8 && from + length <= window + RING_SIZE) [[likely]] {
+    CopyWords(out, from, length);
+  } else if (from < out) {
+    CopyBehind(out, dist, length);
+  } else {
+    d.windowPos = static_cast<unsigned>(out - window);
+    CopyMatchCarefully(d, dist, length);
+    return window + d.windowPos;
+  }
+  return out + length;
+}
+
 // Symbols are decoded while the window has room for three literals and the
-// longest match, and the input piece holds the two refills a symbol may
-// take: each loads 8 bytes and moves on by at most 7, so two read at most
-// 15 bytes. The fewer bytes left to the careful loop at the end of each
+// longest match, and the input piece holds the two refills a turn of the
+// loop may take: each loads 8 bytes and moves on by at most 7, so two read
+// at most 15 bytes. The fewer bytes left to the careful loop at the end of each
 // piece, the better.
 constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 3;  // from the turn's start
 constexpr ptrdiff_t FAST_INPUT_LIMIT = 16;
@@ -204,6 +225,9 @@ constexpr unsigned FAST_LITERAL_BITS = 11;
 // root lookup of the next literal/length code: a refill first when fewer
 // are there.
 constexpr unsigned DISTANCE_AND_NEXT_BITS = 15 + 13 + FAST_LITERAL_BITS;
+// The most one symbol takes: a length code and its extra bits, a distance
+// code and its extra bits.
+constexpr unsigned TAIL_SYMBOL_BITS = 15 + 5 + 15 + 13;
 
 int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits, HuffmanEntry* const* distance,
                       unsigned distanceBits) {
@@ -251,17 +275,17 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   auto extraOf = [](uint64_t before, HuffmanEntry e) {
     return static_cast<unsigned>((before & ((static_cast<uint64_t>(1) << EntryDropBits(e)) - 1)) >> ((e >> 8) & 0xF));
   };
-
+  // Each turn of the loop begins with 56 bits or more counted and the root
+  // entry of the next literal/length code looked up: every lookup is made
+  // as soon as its bits are known, before any refill, so that it overlaps
+  // the work before it (a match copy above all) and no refill lies on the
+  // chain from one entry to the next.
   refill();
-  // The root entry of the next literal/length code is looked up as soon as
-  // its bits are known, so that the lookup overlaps the work before it (a
-  // match copy above all).
   HuffmanEntry e = literalRoot[bits & literalMask];
   while (out <= outLimit && in <= inLimit) {
-    refill();
     uint64_t before = take(e);
     // Up to three literals from the root: their codes and the lookup after
-    // them take at most 4 * 11 of the refill's 56 bits.
+    // them take at most 4 * 11 of the 56 bits.
     if (IsLiteral(e)) {
       *out++ = static_cast<uint8_t>(EntryData(e));
       e = literalRoot[bits & literalMask];
@@ -273,6 +297,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
         if (IsLiteral(e)) {
           *out++ = static_cast<uint8_t>(EntryData(e));
           e = literalRoot[bits & literalMask];
+          refill();
           continue;
         }
       }
@@ -286,6 +311,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
         if (IsLiteral(e)) {
           *out++ = static_cast<uint8_t>(EntryData(e));
           e = literalRoot[bits & literalMask];
+          refill();
           continue;
         }
       }
@@ -296,10 +322,13 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     }
     const unsigned length = EntryData(e) + extraOf(before, e);
 
+    // Two literals and a length leave 14 bits or more: enough for the
+    // distance root. Then a refill if the distance and the next lookup may
+    // need more.
+    e = distanceRoot[bits & distanceMask];
     if ((count & 0xFF) < DISTANCE_AND_NEXT_BITS) refill();
     // A distance code has no literals and no end: anything exceptional is a
     // link or an invalid code.
-    e = distanceRoot[bits & distanceMask];
     if (IsExceptional(e)) [[unlikely]] {
       if (IsLink(e)) {
         take(e);
@@ -314,26 +343,9 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     before = take(e);
     const unsigned dist = EntryData(e) + extraOf(before, e);
     e = literalRoot[bits & literalMask];
+    refill();
 
-    // The source is behind in the ring (on small files, always), or, from
-    // the first window, at the end of the second.
-    const unsigned w = static_cast<unsigned>(out - window);
-    if (dist <= w) [[likely]] {
-      CopyBehind(out, dist, length);
-    } else {
-      const unsigned from = w - dist + RING_SIZE;
-      if (from + length > RING_SIZE) {
-        // The source wraps round the end of the ring. The destination is far
-        // enough from its turn's end for the whole match, so the copy passes
-        // no turn on.
-        d.windowPos = w;
-        CopyMatchCarefully(d, dist, length);
-        out = window + d.windowPos;
-        continue;
-      }
-      CopyWords(out, window + from, length);
-    }
-    out += length;
+    out = PlaceMatch(d, window, out, dist, length);
   }
 
   // Hand back the whole bytes fetched ahead of need, as far as they came
@@ -347,6 +359,90 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   if (in != inStart) d.lastByte = in[-1];
   d.inputPtr = in;
   d.inputCount = static_cast<unsigned>(inEnd - in);
+  d.bitBuffer = bits;
+  d.bitCount = count;
+  d.windowPos = static_cast<unsigned>(out - window);
+  return status;
+}
+
+// Near the end of an input piece, where the fast loop stops, symbols are
+// still decoded one at a time while the bits in the buffer and the rest of
+// the piece are enough for any symbol: the buffer is filled a byte at a
+// time, and the careful loop is left only the last few bytes, where a
+// symbol may need the next piece. Kept apart from the fast loop, whose
+// registers it would otherwise crowd.
+[[gnu::noinline]] int DecodeSymbolsTail(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits,
+                                        HuffmanEntry* const* distance, unsigned distanceBits) {
+  uint8_t* const window = d.window;
+  const uint8_t* in = d.inputPtr;
+  const uint8_t* const inEnd = in + d.inputCount;
+  uint64_t bits = d.bitBuffer;
+  unsigned count = d.bitCount;
+  uint8_t* out = window + d.windowPos;
+  uint8_t* const outLimit = window + TurnStart(d.windowPos) + FAST_WINDOW_LIMIT;
+  const HuffmanEntry* const literalRoot = literal[0];
+  const HuffmanEntry* const distanceRoot = distance[0];
+  const unsigned literalMask = BIT_MASK[literalBits];
+  const unsigned distanceMask = BIT_MASK[distanceBits];
+  int status = FAST_STOPPED;
+  // As in the fast loop; the bits above the count are 0 here.
+  auto take = [&](HuffmanEntry e) {
+    const uint64_t before = bits;
+    bits >>= static_cast<uint8_t>(e);
+    count -= EntryDropBits(e);
+    return before;
+  };
+  auto extraOf = [](uint64_t before, HuffmanEntry e) {
+    return static_cast<unsigned>((before & ((static_cast<uint64_t>(1) << EntryDropBits(e)) - 1)) >> ((e >> 8) & 0xF));
+  };
+
+  while (out <= outLimit) {
+    while (count <= 56 && in < inEnd) {
+      bits |= static_cast<uint64_t>(*in++) << count;
+      count += 8;
+    }
+    if (count < TAIL_SYMBOL_BITS) break;
+    HuffmanEntry e = literalRoot[bits & literalMask];
+    uint64_t before = take(e);
+    if (IsExceptional(e)) [[unlikely]] {
+      if (IsLink(e)) {
+        e = FollowLinks(e, literal, bits);
+        before = take(e);
+      }
+      if (IsExceptional(e)) {
+        status = e & ENTRY_END ? DECODE_OK : DECODE_DAMAGED;
+        break;
+      }
+    }
+    if (IsLiteral(e)) {
+      *out++ = static_cast<uint8_t>(EntryData(e));
+      continue;
+    }
+    const unsigned length = EntryData(e) + extraOf(before, e);
+    e = distanceRoot[bits & distanceMask];
+    if (IsExceptional(e)) [[unlikely]] {
+      if (IsLink(e)) {
+        take(e);
+        e = FollowLinks(e, distance, bits);
+      }
+      if (IsExceptional(e)) {
+        take(e);
+        status = DECODE_DAMAGED;
+        break;
+      }
+    }
+    before = take(e);
+    out = PlaceMatch(d, window, out, EntryData(e) + extraOf(before, e), length);
+  }
+
+  // Whole bytes fetched ahead of need go back, as after the fast loop.
+  const unsigned unused = count >> 3;
+  in -= unused;
+  count -= unused * 8;
+  bits &= (static_cast<uint64_t>(1) << count) - 1;
+  if (in != d.inputPtr) d.lastByte = in[-1];
+  d.inputCount -= static_cast<unsigned>(in - d.inputPtr);
+  d.inputPtr = in;
   d.bitBuffer = bits;
   d.bitCount = count;
   d.windowPos = static_cast<unsigned>(out - window);
@@ -375,7 +471,11 @@ uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance
     // FAST_LITERAL_BITS; the careful loop takes any other.
     if (d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT && d.inputCount >= FAST_INPUT_LIMIT &&
         literalBits <= FAST_LITERAL_BITS) {
-      const int status = DecodeSymbolsFast(d, literalTables, literalBits, distanceTables, distanceBits);
+      int status = DecodeSymbolsFast(d, literalTables, literalBits, distanceTables, distanceBits);
+      // Stopped by the end of the input piece rather than of the turn.
+      if (status == FAST_STOPPED && d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT) {
+        status = DecodeSymbolsTail(d, literalTables, literalBits, distanceTables, distanceBits);
+      }
       if (status != FAST_STOPPED) return static_cast<uint16_t>(status);
     }
     const int status = DecodeSymbolCarefully(d, literalTables, literalBits, distanceTables, distanceBits);
