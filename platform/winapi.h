@@ -189,6 +189,15 @@ struct DOSFINDDATA {
 int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result);
 // Function 39h: 0 on success, else the DOS error code.
 int DosMakeDir(LPCSTR path);
+// Not a DOS service: the folder an unzip run creates its folders and files
+// below ("" the current folder; 0 once the run is over). Below it,
+// DosMakeDir and _lcreat make nothing through a symbolic link (on Windows
+// any reparse point) at any level, with no gap between the look and the
+// creation (a level that is one makes them fail), and _lcreat of a file that
+// is there replaces its name, so a hard link elsewhere keeps its content.
+// The folder itself and those above it are the user's choice and may be
+// links. Hosts that check at creation otherwise may ignore it.
+void DosSetCreationRoot(LPCSTR folder);
 // Not a DOS service: whether the path's last part is a symbolic link (on
 // Windows, any reparse point), which DOS's find would look through. Hosts
 // without links answer FALSE.

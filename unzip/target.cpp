@@ -187,7 +187,9 @@ int CreateFolders() {
 int ConfirmOverwrite() {
   if (state.overwriteAll) return 1;
   // Only whether it is there counts: the transfer area is not asked for.
-  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN, nullptr) != 0) return 1;
+  // Hidden and system files are asked about like any other (the host then
+  // replaces them), never replaced unasked.
+  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, nullptr) != 0) return 1;
   OemToAnsi(state.entryPath, state.entryPathAnsi);
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_OVERWRITE), state.entryPathAnsi);
   switch (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_YESNOCANCEL)) {

@@ -109,6 +109,11 @@ BOOL DosIsLink(LPCSTR path) {
   return lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// This host makes each file with one open that finds nothing there and
+// follows no link at the last level (files.cpp); the levels above are
+// looked at by the program just before.
+void DosSetCreationRoot(LPCSTR) {}
+
 // A Linux file name is any bytes but "/" and NUL: every name the program
 // lets through is stored as it is.
 BOOL DosIsStorableName(LPCSTR) { return TRUE; }

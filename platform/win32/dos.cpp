@@ -28,12 +28,17 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
 
 int DosMakeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
-  return w32::MakeDir(host::Text(path));
+  return w32::MakeFolder(host::Text(path));
 }
 
 BOOL DosIsLink(LPCSTR path) {
   if (!path || !*path) return FALSE;
   return w32::IsLink(host::Text(path)) ? TRUE : FALSE;
+}
+
+void DosSetCreationRoot(LPCSTR folder) {
+  std::string text = folder ? host::Text(folder) : std::string();
+  w32::SetCreationRoot(folder ? &text : nullptr);
 }
 
 BOOL DosIsStorableName(LPCSTR name) {

@@ -205,9 +205,13 @@ HFILE _lopen(LPCSTR path, int mode) {
   return NewHandle(handle, open == w32::Open::Read ? Kind::Read : Kind::Other);
 }
 
+// During an unzip run a file below the unzip folder is made through no link
+// and replaces the name of a file that is there (w32_creation.cpp).
 HFILE _lcreat(LPCSTR path, int) {
   if (path == nullptr || *path == '\0') return HFILE_ERROR;
-  void* handle = w32::NewFile(host::Text(path));
+  bool below = false;
+  void* handle = w32::CreateBelowRoot(host::Text(path), &below);
+  if (!below) handle = w32::NewFile(host::Text(path));
   if (handle == nullptr) return HFILE_ERROR;
   return NewHandle(handle, Kind::Create);
 }
