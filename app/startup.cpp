@@ -9,10 +9,10 @@
 
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/config_block.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "package/package.h"
 #include "ui/ui.h"
 #include "unzip/crc.h"

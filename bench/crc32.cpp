@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "app/state.h"
+#include "base/state.h"
 #include "unzip/crc.h"
 
 namespace {

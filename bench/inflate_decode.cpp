@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/state.h"
+#include "base/state.h"
 #include "inflate/inflate.h"
 #include "platform/winapi.h"
 #include "unzip/byte_source.h"

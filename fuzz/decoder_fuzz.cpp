@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/abort.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "base/abort.h"
+#include "base/state.h"
 #include "fuzz/fuzz_target.h"
 #include "inflate/inflate.h"
 #include "platform/test_hooks.h"

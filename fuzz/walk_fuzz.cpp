@@ -11,13 +11,14 @@
 #include <filesystem>
 #include <string>
 
-#include "app/abort.h"
 #include "app/startup.h"
-#include "app/state.h"
-#include "app/unzip_run.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/state.h"
 #include "fuzz/fuzz_target.h"
-#include "package/config_block.h"
 #include "platform/test_hooks.h"
+#include "ui/ui.h"
+#include "unzip/unzip.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (started) {
     std::strncpy(state.unzipFolder, out.c_str(), UNZIP_FOLDER_SIZE - 1);
     state.overwriteAll = configBlock.options & OPT_OVERWRITE ? 1 : 0;
-    UnzipAll();
+    UnzipAll(DIALOG_RUN_WINDOW);
   }
   ResetExtractorForTests();
 

@@ -1,11 +1,11 @@
 // The start-up check that the archive's end record is where the
 // configuration block says: a package cut short, or with bytes changed in
 // front of the end record, is refused before the dialog is shown.
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/config_block.h"
-#include "package/format.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/format.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "package/package.h"
 
 void CheckEndRecord() {

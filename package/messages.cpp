@@ -1,13 +1,13 @@
 // The message block: every text the program shows (but the few needed
 // before it is loaded) and the dialog template, inflated once at start-up
 // into a block that lives until the program ends.
-#include "package/messages.h"
-
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "inflate/inflate.h"
+#include "package/package.h"
 #include "unzip/byte_source.h"
 
 namespace {
@@ -39,5 +39,3 @@ void LoadMessages() {
   // The texts are stored in the OEM character set; the template is not text.
   OemToAnsiBuff(state.messageBlock, state.messageBlock, MessageTable[MSG_DIALOG_TEMPLATE]);
 }
-
-const char* MessageText(int k) { return state.messageBlock + MessageTable[k]; }

@@ -1,5 +1,6 @@
 // The package around the stub: the configuration block's checks, the
-// self-check of the stub region and the settings block.
+// self-check of the stub region, the settings block and the loading of the
+// message block.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +16,7 @@ int VerifyPackage(const uint8_t* signature, uint32_t stubCrc, uint32_t archiveOf
 // Reads and inflates the settings block into unzipFolder, afterCommand and
 // introText.
 void LoadSettings();
+
+// Inflates the message block into state.messageBlock and converts its texts
+// to ANSI.
+void LoadMessages();

@@ -15,18 +15,18 @@
 // korvex-pack made it. Signing changes two fields of the PE header (its
 // checksum and the certificate table's entry) and appends the certificate
 // table after the archive: the check takes those two fields as zero, as
-// Authenticode's hash leaves them out (package/pe_signing.h), signed or not.
+// Authenticode's hash leaves them out (base/pe_signing.h), signed or not.
 // They lie in the first piece, which holds at least PE_HEADER_LIMIT bytes.
 // A certificate table is never inside the region: signing appends it at the
 // end of the file, so an entry that says otherwise is damage.
 #include <algorithm>
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/config_block.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/pe_signing.h"
+#include "base/state.h"
 #include "package/package.h"
-#include "package/pe_signing.h"
 #include "unzip/crc.h"
 
 namespace {

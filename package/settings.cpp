@@ -10,11 +10,11 @@
 // short or copied past a buffer.
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/format.h"
+#include "base/state.h"
 #include "inflate/inflate.h"
-#include "package/config_block.h"
-#include "package/format.h"
 #include "package/package.h"
 #include "unzip/byte_source.h"
 

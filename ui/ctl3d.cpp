@@ -1,7 +1,7 @@
 // The 3D look: an outside library, loaded when the package asks for it,
 // draws the dialog and the message boxes. Without a complete library the
 // plain look stays and nothing is said.
-#include "app/state.h"
+#include "base/state.h"
 #include "ui/ui.h"
 
 namespace {

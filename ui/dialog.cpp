@@ -3,10 +3,9 @@
 // command performs one unzip run and reports the result.
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "app/unzip_run.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "ui/ui.h"
 #include "unzip/unzip.h"
 
@@ -132,7 +131,7 @@ void Unzip(HWND window) {
     state.extractedCount = 0;
     state.skippedCount = 0;
     state.abortChosen = 0;
-    uint16_t code = UnzipAll();
+    uint16_t code = UnzipAll(DIALOG_RUN_WINDOW);
     SetDlgItemText(window, ID_STATUS, "");
     if (code != 0) {
       bool stopped = code == ABORT_CANCELLED || state.abortChosen;
@@ -195,6 +194,8 @@ void FormatUnzipping(char* buffer, int size) {
 }
 
 }  // namespace
+
+const RunWindow DIALOG_RUN_WINDOW = {ShowUnzipping, PollForAbort};
 
 void ShowUnzipping() {
   char text[UNZIPPING_SIZE];

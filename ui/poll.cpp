@@ -3,9 +3,9 @@
 // other harmless messages go on to their windows, the mouse keeps the
 // hourglass, and a click or key press aimed at the dialog asks whether to
 // abort instead of reaching its control.
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "ui/ui.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "ui/ui.h"
 #include "unzip/unzip.h"
 

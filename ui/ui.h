@@ -2,6 +2,7 @@
 // the information boxes, and the 3D controls.
 #pragma once
 
+#include "base/state.h"
 #include "platform/winapi.h"
 
 // Main dialog
@@ -11,6 +12,9 @@ void ShowUnzipping();
 
 // Drains the message queue during a run; TRUE when the user confirmed an abort.
 BOOL PollForAbort();
+// What an unzip run under the main dialog reports to: its status line
+// (ShowUnzipping) and its abort polling (PollForAbort).
+extern const RunWindow DIALOG_RUN_WINDOW;
 // The drain itself: dispatches what is queued, keeping waitCursor, until a
 // click or key press aimed at dialog or one of its controls is taken off the
 // queue (TRUE: the caller asks about it) or the queue is empty (FALSE).

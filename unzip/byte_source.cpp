@@ -10,10 +10,9 @@
 
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/messages.h"
-#include "ui/ui.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "unzip/crc.h"
 
 namespace {
@@ -45,10 +44,10 @@ void CheckWrite(UINT written) {
   }
 }
 
-// Drains the message queue once (PollForAbort); an abort the user confirmed
-// ends the run.
+// Drains the message queue once (the run window's poll); an abort the user
+// confirmed ends the run.
 void AbortIfUserConfirms() {
-  if (PollForAbort()) {
+  if (state.runWindow->pollForAbort()) {
     state.abortChosen = 1;
     Abort(ABORT_FAILED);
   }

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "app/state.h"
+#include "base/state.h"
 #include "inflate/inflate.h"
 
 // Called when outputCount has reached 2048.

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "app/state.h"
+#include "base/state.h"
 
 uint32_t crcTable[256];
 

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The CRC-32 table, a block of its own apart from the state record, built
+// once at start-up and read-only afterwards.
+extern uint32_t crcTable[256];
+
 uint32_t CrcTableEntry(uint8_t n);
 // Builds crcTable (and the tables the fast update derives from it).
 void BuildCrcTable();

@@ -3,11 +3,10 @@
 // file with the entry's date and time, close it and compare the CRC-32.
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "inflate/inflate.h"
-#include "package/messages.h"
-#include "ui/ui.h"
 #include "unzip/byte_source.h"
 #include "unzip/crc.h"
 #include "unzip/unzip.h"
@@ -54,11 +53,11 @@ void ExtractEntry() {
   if (state.entry.compressedSize != 0) {
     switch (state.entry.method) {
       case METHOD_STORED:
-        ShowUnzipping();
+        state.runWindow->showUnzipping();
         CopyStored();
         break;
       case METHOD_DEFLATED:
-        ShowUnzipping();
+        state.runWindow->showUnzipping();
         undecodable = DecodeStream(state.decoder) != DECODE_OK;
         break;
       default:

@@ -15,9 +15,9 @@
 // (on Windows a device name such as aux.c, a "?" or ":", a trailing dot).
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "platform/common/utf8.h"
 #include "unzip/unzip.h"
 

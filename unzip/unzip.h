@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+#include "base/state.h"
+
+// One unzip run: every entry into the unzip folder, reporting to the window
+// given (its status line, its abort polling). 0 when the run completed, else
+// the abort code that ended it.
+uint16_t UnzipAll(const RunWindow& window);
+
 // The walk: reads the records in file order from the current position of
 // the package file (archiveOffset) to the end record.
 void WalkArchive();

@@ -7,10 +7,10 @@
 // at the end record, or with a read error once the file runs out.
 #include <cstring>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/format.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/format.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "unzip/byte_source.h"
 #include "unzip/unzip.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "package/messages.h"
+#include "base/messages.h"
 
 const std::string& RealTemplate() {
   static const std::string bytes = [] {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "package/format.h"
+#include "base/format.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/support/zip_builder.h"
 

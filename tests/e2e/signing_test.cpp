@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "package/format.h"
+#include "base/format.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace {

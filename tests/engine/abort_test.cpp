@@ -2,9 +2,9 @@
 // "Abort unzip operation?" after a write, also from inside the decoder.
 #include <sys/stat.h>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/messages.h"
+#include "base/abort.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "tests/engine/engine_fixture.h"
 
 using support::ZipEntry;

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "app/state.h"
+#include "base/state.h"
 #include "tests/support/support.h"
 #include "unzip/crc.h"
 

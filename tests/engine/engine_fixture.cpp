@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "app/abort.h"
 #include "app/startup.h"
-#include "app/state.h"
-#include "app/unzip_run.h"
-#include "package/config_block.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/state.h"
+#include "ui/ui.h"
+#include "unzip/unzip.h"
 
 using support::ZipEntry;
 
@@ -83,7 +84,7 @@ uint16_t EngineTest::Unzip(const std::string& folder, bool overwrite) {
   std::strncpy(state.unzipFolder, folder.c_str(), UNZIP_FOLDER_SIZE - 1);
   state.overwriteAll = overwrite ? 1 : 0;
   state.extractedCount = 0;
-  return UnzipAll();
+  return UnzipAll(DIALOG_RUN_WINDOW);
 }
 
 std::vector<std::string> EngineTest::BoxTexts() {

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/config_block.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/state.h"
 #include "tests/engine/engine_fixture.h"
 
 using support::ZipEntry;

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/config_block.h"
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/state.h"
 #include "tests/engine/engine_fixture.h"
 
 using support::ZipEntry;

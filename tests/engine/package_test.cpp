@@ -2,9 +2,9 @@
 // and the messages.
 #include <cstring>
 
-#include "app/state.h"
-#include "package/config_block.h"
-#include "package/messages.h"
+#include "base/config_block.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "package/package.h"
 #include "tests/engine/engine_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/state.h"
+#include "base/state.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {

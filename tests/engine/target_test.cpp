@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "app/abort.h"
-#include "app/state.h"
+#include "base/abort.h"
+#include "base/state.h"
 #include "tests/engine/engine_fixture.h"
 #include "unzip/unzip.h"
 

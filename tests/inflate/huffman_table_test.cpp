@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/abort.h"
+#include "base/abort.h"
 #include "inflate/inflate.h"
 #include "platform/test_hooks.h"
 #include "tests/inflate/inflate_fixture.h"

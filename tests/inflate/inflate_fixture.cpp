@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/state.h"
+#include "base/state.h"
 #include "inflate/inflate.h"
 #include "platform/test_hooks.h"
 #include "unzip/byte_source.h"

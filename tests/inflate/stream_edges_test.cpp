@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/abort.h"
-#include "app/state.h"
+#include "base/abort.h"
+#include "base/state.h"
 #include "inflate/inflate.h"
 #include "platform/test_hooks.h"
 #include "tests/inflate/inflate_fixture.h"

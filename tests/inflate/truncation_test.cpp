@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "app/abort.h"
+#include "base/abort.h"
 #include "tests/inflate/inflate_fixture.h"
 #include "tests/inflate/stream_writer.h"
 #include "tests/support/zip_builder.h"

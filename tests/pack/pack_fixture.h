@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "package/format.h"
+#include "base/format.h"
 #include "tests/support/support.h"
 #include "tools/pack/zip_format.h"
 

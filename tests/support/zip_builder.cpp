@@ -5,7 +5,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "package/format.h"
+#include "base/format.h"
 #include "tests/support/support.h"
 
 namespace support {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "package/format.h"
+#include "base/format.h"
 
 // Longest stored name in bytes: the longest target path the stub can write.
 constexpr size_t MAX_NAME_LENGTH = MAX_PATH_LENGTH;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "package/format.h"
+#include "base/format.h"
 #include "tools/pack/fail.h"
 #include "tools/pack/folder_input.h"
 #include "tools/pack/package_file.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "package/format.h"
+#include "base/format.h"
 #include "tools/pack/codepage.h"
 #include "tools/pack/compress.h"
 #include "tools/pack/fail.h"

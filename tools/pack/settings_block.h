@@ -1,7 +1,7 @@
 // The settings block: the strings a package carries for the stub, raw
 // deflated, between the stub image and the archive.
 //
-// Its layout and limits are the package format's (package/format.h); the
+// Its layout and limits are the package format's (base/format.h); the
 // string the stub reads past is always empty here. All strings are stored
 // in UTF-8, the stub's character set.
 #pragma once

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "package/format.h"
+#include "base/format.h"
 #include "tools/pack/fail.h"
 #include "tools/pack/input_file.h"
 #include "tools/pack/zip_format.h"

@@ -6,7 +6,7 @@
 //
 // The Windows stub is a PE image, and so is its package: the package's
 // publisher signs it last, and the stub's self-check leaves out the header
-// fields signing changes (package/pe_signing.h). korvex-pack computes the
+// fields signing changes (base/pe_signing.h). korvex-pack computes the
 // stub CRC by the same rule, then the PE checksum of the whole package. A
 // stub that is itself signed loses its certificate table: the package is a
 // new file, which only its own signature can vouch for.
@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "package/pe_signing.h"
+#include "base/pe_signing.h"
 
 struct StubImage {
   std::string bytes;

@@ -1,4 +1,4 @@
-// ZIP records as the builder writes them (their layout: package/format.h).
+// ZIP records as the builder writes them (their layout: base/format.h).
 //
 // Every local header carries the entry's real CRC and sizes and no data
 // descriptor follows the data: the stub takes sizes from the local header.
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "package/format.h"
+#include "base/format.h"
 
 constexpr uint16_t EXTRA_ZIP64 = 0x0001;
 // Info-ZIP's Unicode Path field: version 1, the CRC-32 of the stored name,

@@ -1,16 +1,16 @@
 // One unzip run, from the first record of the archive to its end record,
-// and the recovery point around it: whatever aborts the run, the file being
-// written is closed and the cursor is the arrow again.
-#include "app/unzip_run.h"
-
-#include "app/abort.h"
-#include "app/state.h"
-#include "package/config_block.h"
-#include "package/messages.h"
+// and the recovery point around it (the second; the first is WinMain's,
+// around start-up): whatever aborts the run, the file being written is
+// closed and the cursor is the arrow again.
+#include "base/abort.h"
+#include "base/config_block.h"
+#include "base/messages.h"
+#include "base/state.h"
 #include "unzip/unzip.h"
 
-uint16_t UnzipAll() {
+uint16_t UnzipAll(const RunWindow& window) {
   uint16_t code = 0;
+  state.runWindow = &window;
   SetCursor(state.waitCursor);
   // Folders may have come and gone since an earlier run.
   state.knownFolder[0] = '\0';
@@ -34,5 +34,6 @@ uint16_t UnzipAll() {
   }
   DosSetCreationRoot(nullptr);
   SetCursor(state.arrowCursor);
+  state.runWindow = nullptr;
   return code;
 }

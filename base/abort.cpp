@@ -1,8 +1,8 @@
 // Fatal errors and aborts.
-#include "app/abort.h"
+#include "base/abort.h"
 
-#include "app/state.h"
-#include "package/messages.h"
+#include "base/messages.h"
+#include "base/state.h"
 
 // These exist before the message block is loaded: start-up can fail first.
 const char TITLE[] = "Korvex Self-Extractor";

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "package/format.h"
+#include "base/format.h"
 
 constexpr uint32_t PE_HEADER_LIMIT = 4096;
 constexpr uint32_t PE_CHECKSUM_SIZE = 4;

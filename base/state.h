@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "base/format.h"
 #include "inflate/inflate.h"
-#include "package/format.h"
 #include "platform/winapi.h"
 
 // ---------------------------------------------------------------------------
@@ -33,6 +33,21 @@ constexpr int RUN_LABEL_SIZE = 100;
 constexpr uint16_t CHUNK_SIZE = 2048;
 // The transfer buffers are a little larger than a chunk.
 constexpr uint16_t TRANSFER_BUFFER_SIZE = 2068;
+
+// ---------------------------------------------------------------------------
+// The window an unzip run reports to
+// ---------------------------------------------------------------------------
+
+// What an unzip run (unzip/) tells the window it runs under and asks it. The
+// dialog (ui/) is above the run, so the run reaches it only through these,
+// which the dialog hands to UnzipAll.
+struct RunWindow {
+  // An entry's data is about to be unzipped: entryPathAnsi names its file.
+  void (*showUnzipping)();
+  // Called after every write: drains the window's messages; TRUE when the
+  // user asked for an abort and confirmed it.
+  BOOL (*pollForAbort)();
+};
 
 // ---------------------------------------------------------------------------
 // ExtractorState
@@ -77,7 +92,7 @@ struct ExtractorState {
 
   // Integrity and the current entry
   uint32_t crc;  // the running CRC-32 register
-  LocalHeader entry;  // the current entry's local header (package/format.h)
+  LocalHeader entry;  // the current entry's local header (base/format.h)
 
   // Run control and user interface
   // Entries of the current run extracted, and turned away after a notice:
@@ -85,9 +100,10 @@ struct ExtractorState {
   uint32_t extractedCount;
   uint32_t skippedCount;
   uint16_t abortChosen;  // the user answered Yes to the abort question
-  uint16_t exitStatus;  // EXIT_DONE ... (app/abort.h): what the task ends with
+  uint16_t exitStatus;  // EXIT_DONE ... (base/abort.h): what the task ends with
   uint16_t overwriteAll;  // replace existing files without asking
   HWND dialogWindow;  // 0 until the main dialog exists
+  const RunWindow* runWindow;  // the window an unzip run reports to, during the run
   HCURSOR waitCursor;
   HCURSOR arrowCursor;
 
@@ -102,7 +118,3 @@ struct ExtractorState {
 };
 
 extern ExtractorState state;
-
-// The CRC-32 table, a block of its own apart from the state record, built
-// once at start-up and read-only afterwards.
-extern uint32_t crcTable[256];

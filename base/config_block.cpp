@@ -3,7 +3,7 @@
 // signature bytes are written into the program here and nowhere else: the
 // first occurrence in the file must be this block. The initializer is a
 // constant, so the signature constant itself is never stored.
-#include "package/config_block.h"
+#include "base/config_block.h"
 
 ConfigBlock configBlock = {{CONFIG_SIGNATURE[0], CONFIG_SIGNATURE[1], CONFIG_SIGNATURE[2], CONFIG_SIGNATURE[3],
                             CONFIG_SIGNATURE[4], CONFIG_SIGNATURE[5], CONFIG_SIGNATURE[6], CONFIG_SIGNATURE[7]},

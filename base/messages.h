@@ -1,5 +1,7 @@
 // The message block: the texts the extractor shows and its dialog template,
-// deflated at build time into the stub and inflated at start-up.
+// deflated at build time into the stub and inflated at start-up
+// (LoadMessages, package/package.h); here, what every subsystem needs to
+// name and read a message.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 // The messages by number (MSG_... = n) and MESSAGE_COUNT, the items of the
 // block: generated with the block from package/messages.txt, where each
 // text stands with its number and name (in the build folder's generated/).
-#include "package/message_numbers.h"
+#include "base/message_numbers.h"
 
 // Generated at build time from package/messages.txt and package/dialog.txt
 // (tools/msgblock): the deflated block, its sizes and the offset of every
@@ -19,7 +21,5 @@ extern const uint16_t MESSAGE_BLOCK_SIZE;  // the destination: the inflated size
 extern const uint16_t MESSAGE_TEMPLATE_SIZE;  // bytes of the dialog template
 extern const uint16_t MessageTable[MESSAGE_COUNT];
 
-// Inflates the block into state.messageBlock and converts its texts to ANSI.
-void LoadMessages();
 // Item k (0 to MSG_DIALOG_TEMPLATE) of the block.
 const char* MessageText(int k);
