@@ -102,6 +102,9 @@ struct ExtractorState {
   uint16_t abortChosen;  // the user answered Yes to the abort question
   uint16_t exitStatus;  // EXIT_DONE ... (base/abort.h): what the task ends with
   uint16_t overwriteAll;  // replace existing files without asking
+  // The current entry's file is to replace what is at its target (chosen by
+  // overwriteAll or a Yes); else it is made only where nothing is.
+  uint16_t replaceTarget;
   HWND dialogWindow;  // 0 until the main dialog exists
   const RunWindow* runWindow;  // the window an unzip run reports to, during the run
   HCURSOR waitCursor;

@@ -147,7 +147,11 @@ HGLOBAL GlobalFree(HGLOBAL handle);
 #define OF_SHARE_DENY_WRITE 0x0020
 
 HFILE _lopen(LPCSTR path, int mode);
-// Creates a file, or empties an existing one; attribute 0 = normal file.
+// Creates a file, or replaces an existing one; attribute 0 = normal file. A
+// file already there is not emptied in place: its name is removed and a new
+// file made, so that another name of the old file (a hard link) keeps its
+// content. What is there and is not a file (a folder, a device, a link) is
+// refused.
 HFILE _lcreat(LPCSTR path, int attribute);
 // The number of bytes read or written, or (UINT)HFILE_ERROR.
 UINT _lread(HFILE file, void* buffer, UINT count);
@@ -189,15 +193,21 @@ struct DOSFINDDATA {
 int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result);
 // Function 39h: 0 on success, else the DOS error code.
 int DosMakeDir(LPCSTR path);
-// Not a DOS service: the folder an unzip run creates its folders and files
-// below ("" the current folder; 0 once the run is over). Below it,
-// DosMakeDir and _lcreat make nothing through a symbolic link (on Windows
-// any reparse point) at any level, with no gap between the look and the
-// creation (a level that is one makes them fail), and _lcreat of a file that
-// is there replaces its name, so a hard link elsewhere keeps its content.
-// The folder itself and those above it are the user's choice and may be
-// links. Hosts that check at creation otherwise may ignore it.
-void DosSetCreationRoot(LPCSTR folder);
+// Function 5Bh: creates a new file, never one that is there already; 0 with
+// its handle in *file, else the DOS error code: DOS_FILE_EXISTS when a file
+// is there (what is there and is not a file gives another code).
+#define DOS_FILE_EXISTS 80
+int DosCreateNew(LPCSTR path, int attribute, HFILE* file);
+// Not a DOS service: the folder the program unzips into from now on (the
+// unzip folder, as its targets begin), or "" for the current folder. Below
+// it nothing is made, replaced or removed (_lcreat, DosCreateNew,
+// DosMakeDir) through a symbolic link (on Windows any reparse point) at any
+// level, whatever changes while the program works: each target is reached
+// from the folder itself at the moment it is made, and one that a link would
+// lead to is refused. The folder and those above it are the user's choice
+// and may be reached through links. 0 once the run is over: the host lets
+// go of what it held for it.
+void SetCreationFolder(LPCSTR folder);
 // Not a DOS service: whether the path's last part is a symbolic link (on
 // Windows, any reparse point), which DOS's find would look through. Hosts
 // without links answer FALSE.

@@ -8,11 +8,14 @@
 // than the file calls take. Names are never cut short to fit. Below the
 // unzip folder no level of the target may be a symbolic link, so that a link
 // already on disk cannot carry an entry, or the folders made for it, out of
-// the folder. The program's character set is UTF-8 on every host, so a name
-// that is not UTF-8 (only a hand-made archive holds one) is turned away too,
-// never written as raw bytes that the file system would show as something
-// else, and so is a name the host cannot store as a file of that very name
-// (on Windows a device name such as aux.c, a "?" or ":", a trailing dot).
+// the folder; the host makes each file and folder without following a link
+// at any level (SetCreationFolder), so that one put there while the run goes
+// on fails the creation, and the entry then gets the same notice. The
+// program's character set is UTF-8 on every host, so a name that is not
+// UTF-8 (only a hand-made archive holds one) is turned away too, never
+// written as raw bytes that the file system would show as something else,
+// and so is a name the host cannot store as a file of that very name (on
+// Windows a device name such as aux.c, a "?" or ":", a trailing dot).
 #include <cstring>
 
 #include "base/abort.h"
@@ -177,6 +180,9 @@ int CreateFolders() {
   }
   if (!made) {
     state.knownFolder[0] = '\0';
+    // A level that became a link since AvoidLinks looked (another program
+    // at work in the folder) is refused as one found there before.
+    if (!AvoidLinks()) return 0;
     OemToAnsi(work, work);
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_MAKE_FOLDER), work);
     ReportFatal(state.formatBuffer);
@@ -185,11 +191,15 @@ int CreateFolders() {
 }
 
 int ConfirmOverwrite() {
+  state.replaceTarget = 1;
   if (state.overwriteAll) return 1;
   // Only whether it is there counts: the transfer area is not asked for.
   // Hidden and system files are asked about like any other (the host then
   // replaces them), never replaced unasked.
-  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, nullptr) != 0) return 1;
+  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, nullptr) != 0) {
+    state.replaceTarget = 0;
+    return 1;
+  }
   OemToAnsi(state.entryPath, state.entryPathAnsi);
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_OVERWRITE), state.entryPathAnsi);
   switch (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_YESNOCANCEL)) {

@@ -14,7 +14,7 @@ uint16_t UnzipAll(const RunWindow& window) {
   SetCursor(state.waitCursor);
   // Folders may have come and gone since an earlier run.
   state.knownFolder[0] = '\0';
-  DosSetCreationRoot(state.unzipFolder);
+  SetCreationFolder(state.unzipFolder);
   try {
     uint32_t start = configBlock.archiveOffset;
     // A refused seek gives -1, which is also the offset 0xFFFFFFFF in 32 bits.
@@ -32,7 +32,7 @@ uint16_t UnzipAll(const RunWindow& window) {
     _lclose(state.outputFile);
     state.outputFile = 0;
   }
-  DosSetCreationRoot(nullptr);
+  SetCreationFolder(nullptr);
   SetCursor(state.arrowCursor);
   state.runWindow = nullptr;
   return code;

@@ -31,14 +31,16 @@ int DosMakeDir(LPCSTR path) {
   return w32::MakeFolder(host::Text(path));
 }
 
+// Below the folder, nothing is made through a reparse point: each level is
+// checked and held (w32_creation.cpp).
+void SetCreationFolder(LPCSTR folder) {
+  std::string text = folder ? host::Text(folder) : std::string();
+  w32::SetCreationRoot(folder ? &text : nullptr);
+}
+
 BOOL DosIsLink(LPCSTR path) {
   if (!path || !*path) return FALSE;
   return w32::IsLink(host::Text(path)) ? TRUE : FALSE;
-}
-
-void DosSetCreationRoot(LPCSTR folder) {
-  std::string text = folder ? host::Text(folder) : std::string();
-  w32::SetCreationRoot(folder ? &text : nullptr);
 }
 
 BOOL DosIsStorableName(LPCSTR name) {

@@ -18,13 +18,12 @@
 // Windows refuses to remove or replace such a file otherwise), then a new
 // file is made where nothing may be. A hard link elsewhere keeps its content.
 //
-// Wine does not show a Unix link that leads nowhere at all, yet a file cannot
-// be made there: IsLink asks the name with an exclusive creation, in folders
-// the run did not make itself (none of ours can hold one unless something
-// made it during the run).
+// Wine does not show a Unix link that leads nowhere at all, yet nothing can
+// be made there: a creation that finds something where nothing is seen
+// remembers the name, and IsLink, which the program asks again when a
+// creation fails, then answers that it is a link.
 #include <windows.h>
 
-#include <set>
 #include <vector>
 
 #include "platform/win32/w32.h"
@@ -44,13 +43,8 @@ struct CreationRoot {
   std::string text;  // as the program spells it
   std::wstring finalPath;  // from its handle, once it exists
   std::vector<HeldLevel> held;  // pinned levels below it, outermost first
-  std::set<std::wstring> made;  // folders this run made, upper case
+  std::string unseen;  // where a creation last found something unseen
 } root;
-
-std::wstring Upper(std::wstring text) {
-  CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
@@ -189,6 +183,8 @@ bool MarkDeleted(HANDLE h) {
   return SetFileInformationByHandle(h, FileDispositionInfo, &plain, sizeof plain) != 0;
 }
 
+bool Seen(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 // Removes the plain file `path` (the last of `parts`) by its handle.
 bool RemoveName(const std::wstring& path, const std::vector<std::wstring>& parts) {
   HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
@@ -220,20 +216,29 @@ HANDLE CreateNew(const std::wstring& path) {
 
 void SetCreationRoot(const std::string* folder) {
   ReleaseFrom(0);
-  root.made.clear();
+  root.unseen.clear();
   root.finalPath.clear();
   root.active = folder != nullptr;
   root.text = folder ? *folder : std::string();
 }
 
-void* CreateBelowRoot(const std::string& path, bool* below) {
+void* CreateBelowRoot(const std::string& path, bool replace, bool* below, bool* exists) {
   std::vector<std::wstring> parts;
+  *exists = false;
   *below = PartsBelowRoot(path, &parts);
   if (!*below) return nullptr;
   if (!PinLevels(parts, parts.size() - 1)) return nullptr;
   std::wstring wide = CallPath(parts, parts.size());
   HANDLE h = CreateNew(wide);
   if (h == INVALID_HANDLE_VALUE && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
+    if (!Seen(wide)) {
+      root.unseen = path;
+      return nullptr;
+    }
+    if (!replace) {
+      *exists = true;
+      return nullptr;
+    }
     if (!RemoveName(wide, parts)) return nullptr;
     h = CreateNew(wide);
   }
@@ -252,25 +257,15 @@ int MakeFolder(const std::string& path) {
   constexpr int DOS_PATH_NOT_FOUND = 3;
   constexpr int DOS_ACCESS_DENIED = 5;
   std::vector<std::wstring> parts;
-  if (!PartsBelowRoot(path, &parts)) {
-    // The unzip folder itself, or one above it: the user's choice.
-    int result = MakeDir(path);
-    if (result == 0 && root.active) {
-      HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (h != INVALID_HANDLE_VALUE) {
-        root.made.insert(Upper(FinalPath(h)));
-        CloseHandle(h);
-      }
-    }
-    return result;
-  }
+  // The unzip folder itself, or one above it, is the user's choice.
+  if (!PartsBelowRoot(path, &parts)) return MakeDir(path);
   if (!PinLevels(parts, parts.size() - 1)) return DOS_PATH_NOT_FOUND;
   std::wstring wide = CallPath(parts, parts.size());
   // The new folder's last level is never followed: a link there is "there".
-  if (!CreateDirectoryW(wide.c_str(), nullptr)) return DOS_ACCESS_DENIED;
-  root.made.insert(Upper(ExpectedPath(parts, parts.size())));
+  if (!CreateDirectoryW(wide.c_str(), nullptr)) {
+    if (GetLastError() == ERROR_ALREADY_EXISTS && !Seen(wide)) root.unseen = path;
+    return DOS_ACCESS_DENIED;
+  }
   // Pinned and checked now, before anything goes in.
   return PinLevels(parts, parts.size()) ? 0 : DOS_ACCESS_DENIED;
 }
@@ -289,16 +284,8 @@ bool IsLink(const std::string& path) {
     CloseHandle(h);
     return !plain;
   }
-  // Nothing to be seen. In a folder of this run that is so; elsewhere a name
-  // nothing can be made at holds something unseen.
-  if (root.made.count(Upper(ExpectedPath(parts, parts.size() - 1))) != 0) return false;
-  HANDLE probe = CreateFileW(wide.c_str(), DELETE, 0, nullptr, CREATE_NEW,
-                             FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(probe);
-    return false;
-  }
-  return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS;
+  // Nothing to be seen: a link only if a creation found one there.
+  return path == root.unseen;
 }
 
 bool HeldByAnother(const std::string& path) {

@@ -72,6 +72,13 @@ void* NewFile(const std::string& path) {
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+void* NewFileOnly(const std::string& path, bool* exists) {
+  void* file = Handle(CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  *exists = file == nullptr && GetLastError() == ERROR_FILE_EXISTS;
+  return file;
+}
+
 int64_t Read(void* file, void* buffer, uint32_t count) {
   DWORD done = 0;
   if (!ReadFile(static_cast<HANDLE>(file), buffer, count, &done, nullptr)) return -1;
