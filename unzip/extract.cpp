@@ -45,7 +45,6 @@ void ExtractEntry() {
   state.outputPtr = state.outputBuffer;
   state.outputEnd = state.outputBuffer + CHUNK_SIZE;
   state.crc = 0xFFFFFFFF;
-  CreateOutputFile();
 
   // Whether the decoder gave up: the entry is then damaged whatever its CRC
   // says (a header CRC of 0 matches the nothing decoded).
@@ -86,20 +85,44 @@ void ExtractEntry() {
   }
 }
 
-void CreateOutputFile() {
+// The target is made new unless the entry is to replace what is there, so
+// that a file that appears between the look of ConfirmOverwrite and the
+// creation is never replaced unasked: it goes through the question as any
+// file found there would.
+int CreateOutputFile() {
   OemToAnsi(state.entryPath, state.entryPathAnsi);
-  HFILE file = _lcreat(state.entryPathAnsi, 0);
-  if (file == HFILE_ERROR && state.usedKnownFolder) {
-    // A folder taken as there may have gone: every level is looked at again.
+  bool askedAgain = false;
+  bool lookedAgain = false;
+  for (;;) {
+    HFILE file = HFILE_ERROR;
+    int error = 0;
+    if (state.replaceTarget) {
+      file = _lcreat(state.entryPathAnsi, 0);
+    } else if ((error = DosCreateNew(state.entryPathAnsi, 0, &file)) != 0) {
+      file = HFILE_ERROR;
+    }
+    if (file != HFILE_ERROR) {
+      state.outputFile = file;
+      // The host reserves the disk space the entry needs, no more.
+      ExpectFileSize(file, state.entry.uncompressedSize);
+      return 1;
+    }
+    if (error == DOS_FILE_EXISTS && !askedAgain) {
+      askedAgain = true;
+      if (!ConfirmOverwrite()) return 0;
+      continue;
+    }
+    if (lookedAgain) break;
+    lookedAgain = true;
+    // The levels may have changed since they were looked at: one that is a
+    // link now is refused with the notice it would have had before the run,
+    // and a folder taken as there may have gone (every level is looked at
+    // again).
     state.knownFolder[0] = '\0';
-    CreateFolders();
-    file = _lcreat(state.entryPathAnsi, 0);
+    if (!AvoidLinks()) return 0;
+    if (!state.usedKnownFolder) break;
+    if (!CreateFolders()) return 0;
   }
-  if (file == HFILE_ERROR) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_CREATE), state.entryPathAnsi);
-    ReportFatal(state.formatBuffer);
-  }
-  state.outputFile = file;
-  // The host reserves the disk space the entry needs, no more.
-  ExpectFileSize(file, state.entry.uncompressedSize);
+  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_CREATE), state.entryPathAnsi);
+  ReportFatal(state.formatBuffer);
 }

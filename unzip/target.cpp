@@ -8,11 +8,14 @@
 // than the file calls take. Names are never cut short to fit. Below the
 // unzip folder no level of the target may be a symbolic link, so that a link
 // already on disk cannot carry an entry, or the folders made for it, out of
-// the folder. The program's character set is UTF-8 on every host, so a name
-// that is not UTF-8 (only a hand-made archive holds one) is turned away too,
-// never written as raw bytes that the file system would show as something
-// else, and so is a name the host cannot store as a file of that very name
-// (on Windows a device name such as aux.c, a "?" or ":", a trailing dot).
+// the folder; the host makes each file and folder without following a link
+// at any level (SetCreationFolder), so that one put there while the run goes
+// on fails the creation, and the entry then gets the same notice. The
+// program's character set is UTF-8 on every host, so a name that is not
+// UTF-8 (only a hand-made archive holds one) is turned away too, never
+// written as raw bytes that the file system would show as something else,
+// and so is a name the host cannot store as a file of that very name (on
+// Windows a device name such as aux.c, a "?" or ":", a trailing dot).
 #include <cstring>
 
 #include "base/abort.h"
@@ -39,11 +42,11 @@ bool StaysInside(const char* name) {
 
 }  // namespace
 
-int RefuseEntry(int message) {
+int RefuseEntry(PromptOf notice) {
   char name[ENTRY_PATH_SIZE];
   OemToAnsi(state.entryPath, name);
-  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(message), name);
-  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) != IDOK) Abort(ABORT_CANCELLED);
+  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText((*notice).message), name);
+  if (Ask(notice, state.formatBuffer) != IDOK) StopRun(ABORT_CANCELLED);
   state.skippedCount++;
   return 0;
 }
@@ -84,11 +87,11 @@ int CheckInUse(const char* path) {
   if (lstrcmpi(path, moduleName) != 0) return 0;
   // The path is shown as the walk holds it, in the OEM character set.
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_IN_USE), path);
-  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) == IDOK) {
+  if (Ask(MSG_IN_USE, state.formatBuffer) == IDOK) {
     state.skippedCount++;
     return 1;
   }
-  Abort(ABORT_CANCELLED);
+  StopRun(ABORT_CANCELLED);
 }
 
 namespace {
@@ -177,6 +180,9 @@ int CreateFolders() {
   }
   if (!made) {
     state.knownFolder[0] = '\0';
+    // A level that became a link since AvoidLinks looked (another program
+    // at work in the folder) is refused as one found there before.
+    if (!AvoidLinks()) return 0;
     OemToAnsi(work, work);
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_MAKE_FOLDER), work);
     ReportFatal(state.formatBuffer);
@@ -185,17 +191,23 @@ int CreateFolders() {
 }
 
 int ConfirmOverwrite() {
+  state.replaceTarget = 1;
   if (state.overwriteAll) return 1;
   // Only whether it is there counts: the transfer area is not asked for.
-  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN, nullptr) != 0) return 1;
+  // Hidden and system files are asked about like any other (the host then
+  // replaces them), never replaced unasked.
+  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, nullptr) != 0) {
+    state.replaceTarget = 0;
+    return 1;
+  }
   OemToAnsi(state.entryPath, state.entryPathAnsi);
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_OVERWRITE), state.entryPathAnsi);
-  switch (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_YESNOCANCEL)) {
+  switch (Ask(MSG_OVERWRITE, state.formatBuffer)) {
     case IDYES:
       return 1;
     case IDNO:
       return 0;
     default:
-      Abort(ABORT_CANCELLED);
+      StopRun(ABORT_CANCELLED);
   }
 }

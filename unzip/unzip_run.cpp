@@ -14,6 +14,7 @@ uint16_t UnzipAll(const RunWindow& window) {
   SetCursor(state.waitCursor);
   // Folders may have come and gone since an earlier run.
   state.knownFolder[0] = '\0';
+  SetCreationFolder(state.unzipFolder);
   try {
     uint32_t start = configBlock.archiveOffset;
     // A refused seek gives -1, which is also the offset 0xFFFFFFFF in 32 bits.
@@ -31,6 +32,7 @@ uint16_t UnzipAll(const RunWindow& window) {
     _lclose(state.outputFile);
     state.outputFile = 0;
   }
+  SetCreationFolder(nullptr);
   SetCursor(state.arrowCursor);
   state.runWindow = nullptr;
   return code;

@@ -89,7 +89,7 @@ void ProcessLocalEntry() {
       extract = RefuseEntry(MSG_UNSAFE_NAME);
     } else {
       extract = BuildTargetPath() && !CheckInUse(state.entryPath) && AvoidLinks() && CreateFolders() &&
-                ConfirmOverwrite();
+                ConfirmOverwrite() && CreateOutputFile();
     }
     if (extract) {
       ExtractEntry();

@@ -10,6 +10,7 @@
 
 #include "platform/common/dos_time.h"
 #include "platform/common/host.h"
+#include "platform/posix/creation.h"
 #include "platform/posix/files.h"
 #include "platform/posix/local_time.h"
 #include "platform/winapi.h"
@@ -96,7 +97,7 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
 int DosMakeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
   host::ForgetMissing();
-  if (mkdir(host::NativePath(path).c_str(), 0777) == 0) return 0;
+  if (host::MakeFolderNoLink(host::NativePath(path)) == 0) return 0;
   return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP ? DOS_PATH_NOT_FOUND
                                                                                        : DOS_ACCESS_DENIED;
 }

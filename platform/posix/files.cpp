@@ -51,6 +51,8 @@
 #include <vector>
 
 #include "platform/common/host.h"
+#include "platform/posix/creation.h"
+#include "platform/posix/modules.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -366,39 +368,11 @@ HFILE _lopen(LPCSTR path, int mode) {
   return handle;
 }
 
-HFILE _lcreat(LPCSTR path, int attribute) {
-  if (!path) return HFILE_ERROR;
-  IgnoreFileSizeSignal();
-  host::ForgetMissing();
-  std::string native = host::NativePath(path);
-  mode_t permissions = (attribute & DOS_ATTR_READONLY) ? 0444 : 0666;
-  // Most targets are new: a file this open makes (O_EXCL) is a regular file
-  // of our own, with nothing to examine before or after. A run over files
-  // unzipped before finds one after another there, so after a target that
-  // was there the next is looked at first.
-  static bool lastWasThere = false;
-  int fd = -1;
-  if (!lastWasThere) {
-    fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, permissions);
-    if (fd < 0 && errno != EEXIST) return HFILE_ERROR;
-  }
-  if (fd < 0) {
-    // Only a regular file may be emptied: a device, folder, pipe or symbolic
-    // link at the target is refused before anything is opened, and again
-    // after (the target may change in between). O_NOFOLLOW refuses a link,
-    // O_NONBLOCK a pipe that would wait for a reader.
-    struct stat st;
-    lastWasThere = lstat(native.c_str(), &st) == 0;
-    if (lastWasThere && !S_ISREG(st.st_mode)) return HFILE_ERROR;
-    fd = open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions);
-    if (fd < 0) return HFILE_ERROR;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      return HFILE_ERROR;
-    }
-  }
-  // A regular file: O_NONBLOCK changes nothing for it and stays set, two
-  // system calls a file saved.
+namespace {
+
+// The handle of a file just made (a regular file of our own: O_NONBLOCK
+// changes nothing for it and stays set, two system calls a file saved).
+HFILE CreatedHandle(int fd) {
   HFILE handle = NewHandle(fd, Kind::Create, false);
   if (handle == HFILE_ERROR) {
     close(fd);
@@ -408,6 +382,80 @@ HFILE _lcreat(LPCSTR path, int attribute) {
   // the one crossing the limit comes back short.
   if (FileSizeLimited()) Lookup(handle)->buffered = false;
   return handle;
+}
+
+constexpr int CREATE_NEW = O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK;
+
+mode_t Permissions(int attribute) { return (attribute & DOS_ATTR_READONLY) ? 0444 : 0666; }
+
+// Replaces the file at native: its name is removed and a new file made in
+// the same folder, relative to the folder's descriptor. Only a regular file
+// is removed: a folder, device, pipe or link there is refused. Should
+// another file take the name in between, it is removed in turn, a few times
+// at most.
+int Replace(const std::string& native, mode_t permissions) {
+  std::string name;
+  int folder = host::OpenFolderOf(native, name);
+  if (folder < 0) return -1;
+  int fd = -1;
+  for (int tries = 0; tries < 3 && fd < 0; tries++) {
+    struct stat st;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISREG(st.st_mode)) {
+        errno = EEXIST;
+        break;
+      }
+      if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) break;
+    }
+    fd = openat(folder, name.c_str(), CREATE_NEW | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  int error = errno;
+  close(folder);
+  errno = error;
+  return fd;
+}
+
+}  // namespace
+
+// Most targets are new: one exclusive create, which never follows a link,
+// makes them. Only when something is there is it looked at and replaced.
+HFILE _lcreat(LPCSTR path, int attribute) {
+  if (!path) return HFILE_ERROR;
+  IgnoreFileSizeSignal();
+  host::ForgetMissing();
+  std::string native = host::NativePath(path);
+  int fd = host::OpenNoLink(native, CREATE_NEW, Permissions(attribute));
+  if (fd < 0 && errno == EEXIST) fd = Replace(native, Permissions(attribute));
+  if (fd < 0) return HFILE_ERROR;
+  return CreatedHandle(fd);
+}
+
+int DosCreateNew(LPCSTR path, int attribute, HFILE* file) {
+  constexpr int PATH_NOT_FOUND = static_cast<int>(host::DOS_PATH_NOT_FOUND);
+  constexpr int ACCESS_DENIED = static_cast<int>(host::DOS_ACCESS_DENIED);
+  if (!path || !*path || !file) return PATH_NOT_FOUND;
+  IgnoreFileSizeSignal();
+  host::ForgetMissing();
+  std::string native = host::NativePath(path);
+  int fd = host::OpenNoLink(native, CREATE_NEW, Permissions(attribute));
+  if (fd < 0) {
+    int error = errno;
+    if (error == EEXIST) {
+      // A file there is the one answer that sends the program back to ask.
+      std::string name;
+      int folder = host::OpenFolderOf(native, name);
+      struct stat st;
+      bool regular = folder >= 0 && fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+      if (folder >= 0) close(folder);
+      return regular ? DOS_FILE_EXISTS : ACCESS_DENIED;
+    }
+    return error == ENOENT || error == ENOTDIR ? PATH_NOT_FOUND : ACCESS_DENIED;
+  }
+  HFILE handle = CreatedHandle(fd);
+  if (handle == HFILE_ERROR) return ACCESS_DENIED;
+  *file = handle;
+  return 0;
 }
 
 UINT _lread(HFILE file, void* buffer, UINT count) {

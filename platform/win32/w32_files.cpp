@@ -72,6 +72,13 @@ void* NewFile(const std::string& path) {
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+void* NewFileOnly(const std::string& path, bool* exists) {
+  void* file = Handle(CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  *exists = file == nullptr && GetLastError() == ERROR_FILE_EXISTS;
+  return file;
+}
+
 int64_t Read(void* file, void* buffer, uint32_t count) {
   DWORD done = 0;
   if (!ReadFile(static_cast<HANDLE>(file), buffer, count, &done, nullptr)) return -1;
@@ -116,11 +123,6 @@ bool SetFileDosTime(void* file, uint16_t time, uint16_t date) {
   if (!DosDateTimeToFileTime(date, time, &local)) return false;
   if (!LocalFileTimeToFileTime(&local, &universal)) return false;
   return SetFileTime(static_cast<HANDLE>(file), nullptr, nullptr, &universal) != 0;
-}
-
-bool IsLink(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // The path is taken literally: a name with wildcards matches nothing.

@@ -32,6 +32,7 @@ int OldLibcStartMain(MainFunction main, int argc, char** argv, InitFunction init
 int OldStat(int version, const char* path, struct stat* buffer);
 int OldLstat(int version, const char* path, struct stat* buffer);
 int OldFstat(int version, int fd, struct stat* buffer);
+int OldFstatat(int version, int folder, const char* path, struct stat* buffer, int flags);
 
 // What the linker sends the calls to (--wrap), defined below.
 int __wrap___libc_start_main(MainFunction main, int argc, char** argv, InitFunction init, void (*fini)(),
@@ -39,6 +40,7 @@ int __wrap___libc_start_main(MainFunction main, int argc, char** argv, InitFunct
 int __wrap_stat(const char* path, struct stat* buffer);
 int __wrap_lstat(const char* path, struct stat* buffer);
 int __wrap_fstat(int fd, struct stat* buffer);
+int __wrap_fstatat(int folder, const char* path, struct stat* buffer, int flags);
 int __wrap__dl_find_object(void* address, dl_find_object* result);
 int __wrap_close_range(unsigned first, unsigned last, int flags);
 
@@ -51,6 +53,7 @@ __asm__(".symver OldLibcStartMain,__libc_start_main@GLIBC_2.2.5");
 __asm__(".symver OldStat,__xstat@GLIBC_2.2.5");
 __asm__(".symver OldLstat,__lxstat@GLIBC_2.2.5");
 __asm__(".symver OldFstat,__fxstat@GLIBC_2.2.5");
+__asm__(".symver OldFstatat,__fxstatat@GLIBC_2.4");
 
 namespace {
 
@@ -125,6 +128,9 @@ int __wrap___libc_start_main(MainFunction main, int argc, char** argv, InitFunct
 int __wrap_stat(const char* path, struct stat* buffer) { return OldStat(STAT_VERSION, path, buffer); }
 int __wrap_lstat(const char* path, struct stat* buffer) { return OldLstat(STAT_VERSION, path, buffer); }
 int __wrap_fstat(int fd, struct stat* buffer) { return OldFstat(STAT_VERSION, fd, buffer); }
+int __wrap_fstatat(int folder, const char* path, struct stat* buffer, int flags) {
+  return OldFstatat(STAT_VERSION, folder, path, buffer, flags);
+}
 
 // The unwinder asks this (glibc 2.35) for the unwind tables of the code at an
 // address, and has no other way once it was built to ask.

@@ -1,0 +1,227 @@
+// Creation relative to the unzip folder's descriptor, never through a
+// symbolic link.
+//
+// The extractor looks at each level of a target before it makes anything
+// (is it a link, is it there?), but another program may change a level
+// between that look and the creation: rename a folder the run made and put
+// a link in its place, say. So every file, folder or removal below the unzip
+// folder (the creation folder, set by the program at the start of a run) is
+// resolved afresh from a descriptor of that folder, opened once, at the
+// moment it is made, and fails where a level is a link: the kernel's
+// openat2 with RESOLVE_BENEATH and RESOLVE_NO_SYMLINKS does this in one
+// call. Where the kernel lacks it (before Linux 5.6, or a sandbox that
+// refuses it), each level is opened in turn from the folder's descriptor
+// with O_NOFOLLOW: a few more system calls, the same outcome.
+//
+// The creation folder itself, and the folders above it, are the user's
+// choice and may be reached through links: its descriptor is opened by its
+// path, at the first creation below it (the run may have to make it first).
+#include "platform/posix/creation.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/common/host.h"
+#include "platform/winapi.h"
+
+namespace {
+
+struct CreationFolder {
+  bool set = false;
+  // Native, without a trailing "/" ("/" itself stays); "" is the current
+  // folder.
+  std::string path;
+  int fd = -1;  // opened at the first use below it
+  // Whether openat2 resolves below it: -1 not yet known.
+  int resolves = -1;
+};
+
+CreationFolder& Folder() {
+  static CreationFolder folder;
+  return folder;
+}
+
+// The part of native below the creation folder, or false.
+bool Below(const std::string& native, std::string& relative) {
+  const CreationFolder& c = Folder();
+  if (!c.set || native.empty()) return false;
+  if (c.path.empty()) {
+    if (native[0] == '/') return false;
+    relative = native;
+    return true;
+  }
+  if (c.path == "/") {
+    if (native.size() < 2 || native[0] != '/') return false;
+    relative = native.substr(1);
+    return true;
+  }
+  if (native.size() <= c.path.size() + 1 || native.compare(0, c.path.size(), c.path) != 0 ||
+      native[c.path.size()] != '/') {
+    return false;
+  }
+  relative = native.substr(c.path.size() + 1);
+  return true;
+}
+
+long OpenAt2(int folder, const char* path, int flags, mode_t mode) {
+  struct open_how how = {};
+  how.flags = static_cast<unsigned long long>(flags);
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  long fd;
+  // EAGAIN: a rename elsewhere on the system raced the lookup; it is safe
+  // to ask again.
+  int tries = 0;
+  do {
+    fd = syscall(SYS_openat2, folder, path, &how, sizeof how);
+  } while (fd < 0 && (errno == EINTR || (errno == EAGAIN && ++tries < 8)));
+  return fd;
+}
+
+// The creation folder's descriptor, -1 with errno set when it cannot be
+// opened (it may not be made yet).
+int FolderFd() {
+  CreationFolder& c = Folder();
+  if (c.fd >= 0) return c.fd;
+  c.fd = open(c.path.empty() ? "." : c.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (c.fd >= 0 && c.resolves < 0) {
+    long probe = OpenAt2(c.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    c.resolves = probe >= 0 ? 1 : 0;
+    if (probe >= 0) close(static_cast<int>(probe));
+  }
+  return c.fd;
+}
+
+// Opens relative below the folder fd level by level, none of them a link.
+int WalkOpen(int folder, const std::string& relative, int flags, mode_t mode) {
+  int current = folder;
+  size_t at = 0;
+  for (;;) {
+    size_t slash = relative.find('/', at);
+    std::string part = relative.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    if (part == "..") {
+      if (current != folder) close(current);
+      errno = EXDEV;
+      return -1;
+    }
+    if (slash == std::string::npos) {
+      int fd = openat(current, part.empty() ? "." : part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+      int error = errno;
+      if (current != folder) close(current);
+      errno = error;
+      return fd;
+    }
+    at = slash + 1;
+    if (part.empty() || part == ".") continue;
+    // O_PATH with O_NOFOLLOW would open a link itself: O_DIRECTORY then
+    // refuses it (ENOTDIR).
+    int next = openat(current, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = errno;
+    if (current != folder) close(current);
+    if (next < 0) {
+      errno = error;
+      return -1;
+    }
+    current = next;
+  }
+}
+
+int OpenBelow(const std::string& relative, int flags, mode_t mode) {
+  int folder = FolderFd();
+  if (folder < 0) return -1;
+  if (Folder().resolves == 1) return static_cast<int>(OpenAt2(folder, relative.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+  return WalkOpen(folder, relative, flags, mode);
+}
+
+void SplitLast(const std::string& path, std::string& folder, std::string& name) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    folder.clear();
+    name = path;
+  } else {
+    folder = path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+bool HasParentPart(const std::string& path) {
+  for (size_t at = 0; at <= path.size();) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    if (path.compare(at, slash - at, "..") == 0) return true;
+    at = slash + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+// An empty or null folder is the current folder.
+void SetCreationFolder(LPCSTR folder) {
+  CreationFolder& c = Folder();
+  if (c.fd >= 0) close(c.fd);
+  c.fd = -1;
+  // 0: the run is over, and the folder's descriptor has been let go.
+  c.set = folder != nullptr;
+  if (!c.set) return;
+  c.path = host::NativePath(folder);
+  while (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
+  // Opened now when it is there already, so that a relative folder is the
+  // one the run meant whatever the current folder becomes later; else at
+  // the first creation below it, once the run has made it.
+  FolderFd();
+}
+
+namespace host {
+
+int OpenNoLink(const std::string& native, int flags, mode_t mode) {
+  std::string relative;
+  if (Below(native, relative)) return OpenBelow(relative, flags, mode);
+  return open(native.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+int OpenFolderOf(const std::string& native, std::string& name) {
+  std::string relative;
+  std::string folder;
+  if (Below(native, relative)) {
+    SplitLast(relative, folder, name);
+    return OpenBelow(folder.empty() ? "." : folder, O_PATH | O_DIRECTORY, 0);
+  }
+  SplitLast(native, folder, name);
+  if (folder.empty() && !native.empty() && native[0] == '/') folder = "/";
+  return open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int MakeFolderNoLink(const std::string& native) {
+  std::string relative;
+  if (!Below(native, relative)) return mkdir(native.c_str(), 0777);
+  std::string name;
+  int folder = OpenFolderOf(native, name);
+  if (folder < 0) return -1;
+  int result = mkdirat(folder, name.c_str(), 0777);
+  int error = errno;
+  close(folder);
+  errno = error;
+  return result;
+}
+
+int OpenInCreationFolder(const std::string& relative, int flags) {
+  const CreationFolder& c = Folder();
+  struct stat here;
+  struct stat there;
+  int folder = c.set ? FolderFd() : -1;
+  if (folder < 0 || relative.empty() || relative[0] == '/' || HasParentPart(relative) || stat(".", &here) != 0 ||
+      fstat(folder, &there) != 0 || here.st_dev != there.st_dev || here.st_ino != there.st_ino) {
+    errno = EXDEV;
+    return -1;
+  }
+  return OpenBelow(relative, flags, 0);
+}
+
+}  // namespace host

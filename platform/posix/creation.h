@@ -1,0 +1,34 @@
+// Making files and folders below the unzip folder without ever passing a
+// symbolic link, whatever changes while the program works.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace host {
+
+// Opens native with open(2)'s flags, O_NOFOLLOW and O_CLOEXEC added. Below
+// the creation folder (SetCreationFolder) the path is resolved from that
+// folder's descriptor at this moment, and a symbolic link at any level, or a
+// ".." part, fails it (ELOOP, ENOTDIR or EXDEV). Elsewhere the folders on
+// the way are taken as the path names them; only its last part may not be a
+// link. -1 with errno set.
+int OpenNoLink(const std::string& native, int flags, mode_t mode);
+
+// The folder holding native's last part, reached as OpenNoLink reaches it,
+// as a descriptor the caller closes; name gets that last part. -1 with
+// errno set.
+int OpenFolderOf(const std::string& native, std::string& name);
+
+// Makes the folder native as mkdir(2) would, reaching its parent as
+// OpenFolderOf does. 0, or -1 with errno set.
+int MakeFolderNoLink(const std::string& native);
+
+// Opens relative, a path relative to the current folder, only when it lies
+// below the creation folder, which is the current folder: no "/" at its
+// start, no ".." part, no link at any level. -1 with errno set (EXDEV when
+// it is not below that folder).
+int OpenInCreationFolder(const std::string& relative, int flags);
+
+}  // namespace host
