@@ -217,7 +217,8 @@ int DosCreateNew(LPCSTR path, int attribute, HFILE* file);
 // level, whatever changes while the program works: each target is reached
 // from the folder itself at the moment it is made, and one that a link would
 // lead to is refused. The folder and those above it are the user's choice
-// and may be reached through links.
+// and may be reached through links. 0 once the run is over: the host lets
+// go of what it held for it.
 void SetCreationFolder(LPCSTR folder);
 // Not a DOS service: whether the path's last part is a symbolic link (on
 // Windows, any reparse point), which DOS's find would look through. Hosts

@@ -194,7 +194,9 @@ int ConfirmOverwrite() {
   state.replaceTarget = 1;
   if (state.overwriteAll) return 1;
   // Only whether it is there counts: the transfer area is not asked for.
-  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN, nullptr) != 0) {
+  // Hidden and system files are asked about like any other (the host then
+  // replaces them), never replaced unasked.
+  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, nullptr) != 0) {
     state.replaceTarget = 0;
     return 1;
   }
