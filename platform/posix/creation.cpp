@@ -33,6 +33,8 @@
 namespace {
 
 struct CreationFolder {
+  // The target found missing (creation.h), forgotten at every creation.
+  host::MissingTarget missing;
   bool set = false;
   // Native, without a trailing "/" ("/" itself stays); "" is the current
   // folder.
@@ -180,7 +182,10 @@ void SetCreationFolder(LPCSTR folder) {
 
 namespace host {
 
+MissingTarget& Missing() { return Folder().missing; }
+
 int OpenNoLink(const std::string& native, int flags, mode_t mode) {
+  if ((flags & O_CREAT) != 0) Folder().missing.Forget();
   std::string relative;
   if (Below(native, relative)) return OpenBelow(relative, flags, mode);
   return open(native.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -199,6 +204,7 @@ int OpenFolderOf(const std::string& native, std::string& name) {
 }
 
 int MakeFolderNoLink(const std::string& native) {
+  Folder().missing.Forget();
   std::string relative;
   if (!Below(native, relative)) return mkdir(native.c_str(), 0777);
   std::string name;

@@ -8,6 +8,30 @@
 
 namespace host {
 
+// The extractor asks about each target several times in a row before it
+// creates it (is it a loaded module, a link, already there?), and almost
+// every target is new. lstat finding nothing at a path, not even a link,
+// answers all of those questions at once, so the answer is kept for that one
+// path until the host next makes anything: the creation calls below forget
+// it whenever they make a file or a folder, and a program the host starts
+// (which may make anything) forgets it too. Something outside the program
+// could put a file there in between, and could as well just after the last
+// question: the create that follows (O_EXCL) notices either way.
+class MissingTarget {
+ public:
+  // lstat found nothing at native.
+  void Note(const std::string& native) { path_ = native; }
+  // Whether native is the path found missing, with nothing made since.
+  bool Holds(const std::string& native) const { return !path_.empty() && path_ == native; }
+  void Forget() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+// The file layer's one.
+MissingTarget& Missing();
+
 // Opens native with open(2)'s flags, O_NOFOLLOW and O_CLOEXEC added. Below
 // the creation folder (SetCreationFolder) the path is resolved from that
 // folder's descriptor at this moment, and a symbolic link at any level, or a

@@ -78,7 +78,7 @@ void DosDateTime(time_t t, WORD* date, WORD* time) {
 int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
   std::string native = host::NativePath(path);
-  if (host::KnownMissing(native)) return NotFoundCode(native, ENOENT);
+  if (host::Missing().Holds(native)) return NotFoundCode(native, ENOENT);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) return NotFoundCode(native, errno);
   BYTE found = Attributes(native, st, result != nullptr);
@@ -96,7 +96,6 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
 
 int DosMakeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
-  host::ForgetMissing();
   if (host::MakeFolderNoLink(host::NativePath(path)) == 0) return 0;
   return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP ? DOS_PATH_NOT_FOUND
                                                                                        : DOS_ACCESS_DENIED;
@@ -105,7 +104,7 @@ int DosMakeDir(LPCSTR path) {
 BOOL DosIsLink(LPCSTR path) {
   if (!path || !*path) return FALSE;
   std::string native = host::NativePath(path);
-  if (host::KnownMissing(native)) return FALSE;
+  if (host::Missing().Holds(native)) return FALSE;
   struct stat st;
   return lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }

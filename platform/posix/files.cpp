@@ -423,7 +423,6 @@ int Replace(const std::string& native, mode_t permissions) {
 HFILE _lcreat(LPCSTR path, int attribute) {
   if (!path) return HFILE_ERROR;
   IgnoreFileSizeSignal();
-  host::ForgetMissing();
   std::string native = host::NativePath(path);
   int fd = host::OpenNoLink(native, CREATE_NEW, Permissions(attribute));
   if (fd < 0 && errno == EEXIST) fd = Replace(native, Permissions(attribute));
@@ -436,7 +435,6 @@ int DosCreateNew(LPCSTR path, int attribute, HFILE* file) {
   constexpr int ACCESS_DENIED = static_cast<int>(host::DOS_ACCESS_DENIED);
   if (!path || !*path || !file) return PATH_NOT_FOUND;
   IgnoreFileSizeSignal();
-  host::ForgetMissing();
   std::string native = host::NativePath(path);
   int fd = host::OpenNoLink(native, CREATE_NEW, Permissions(attribute));
   if (fd < 0) {
@@ -529,19 +527,6 @@ HFILE _lclose(HFILE file) {
 }
 
 namespace host {
-
-namespace {
-std::string& MissingPath() {
-  static std::string path;
-  return path;
-}
-}  // namespace
-
-void NoteMissing(const std::string& native) { MissingPath() = native; }
-
-bool KnownMissing(const std::string& native) { return !MissingPath().empty() && MissingPath() == native; }
-
-void ForgetMissing() { MissingPath().clear(); }
 
 int FlushedDescriptor(HFILE file) {
   OpenFile* f = Lookup(file);

@@ -18,15 +18,5 @@ int FlushedDescriptor(HFILE file);
 // when it has no such file open.
 bool ReadProgressOfOwnFile(long long* position, long long* size);
 
-// The extractor asks about each target several times in a row before it
-// creates it (is it a loaded module, a link, already there?), and almost
-// every target is new. lstat finding nothing at a path, not even a link,
-// answers all of those questions at once, so the answer is kept for that one
-// path until the host next makes anything. Something outside the program
-// could put a file there in between, and could as well just after the last
-// question: the create that follows (O_EXCL) notices either way.
-void NoteMissing(const std::string& native);
-bool KnownMissing(const std::string& native);
-void ForgetMissing();
 
 }  // namespace host

@@ -23,7 +23,7 @@
 
 #include "platform/common/host.h"
 #include "platform/common/hooks.h"
-#include "platform/posix/files.h"
+#include "platform/posix/creation.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -138,11 +138,11 @@ const std::string& OwnModulePath() {
 HMODULE GetModuleHandle(LPCSTR path) {
   if (!path || !*path) return nullptr;
   // lstat first: when nothing is there, not even a link, that is kept for
-  // the checks of the same target that follow (files.h).
+  // the checks of the same target that follow (creation.h).
   std::string native = host::NativePath(path);
   struct stat file;
   if (lstat(native.c_str(), &file) != 0) {
-    if (errno == ENOENT) host::NoteMissing(native);
+    if (errno == ENOENT) host::Missing().Note(native);
     return nullptr;
   }
   if (S_ISLNK(file.st_mode) && stat(native.c_str(), &file) != 0) return nullptr;

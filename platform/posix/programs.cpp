@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "platform/common/host.h"
-#include "platform/posix/files.h"
+#include "platform/posix/creation.h"
 #include "platform/posix/modules.h"
 #include "platform/winapi.h"
 
@@ -345,14 +345,14 @@ UINT Start(const char* commandLine, bool asSuccessor) {
 // The show state has no meaning here.
 UINT WinExec(LPCSTR commandLine, UINT) {
   // A program started may make anything.
-  host::ForgetMissing();
+  host::Missing().Forget();
   UINT result = Start(commandLine ? commandLine : "", false);
   host::NoteProgramStart(commandLine ? commandLine : "", result);
   return result;
 }
 
 UINT WinExecSuccessor(LPCSTR commandLine) {
-  host::ForgetMissing();
+  host::Missing().Forget();
   UINT result = Start(commandLine ? commandLine : "", true);
   host::NoteProgramStart(commandLine ? commandLine : "", result);
   return result;

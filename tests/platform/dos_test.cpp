@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <ctime>
 #include <string>
 
@@ -146,16 +147,48 @@ TEST(Dos, TargetQuestionsSeeWhatTheHostMakesInBetween) {
   EXPECT_FALSE(DosIsLink(file.c_str()));
   EXPECT_EQ(DosFindFirst(file.c_str(), HIDDEN_AND_FOLDERS, nullptr), 2);
   EXPECT_EQ(DosFindFirst((file + "/deeper").c_str(), HIDDEN_AND_FOLDERS, nullptr), 3);
-  HFILE made = _lcreat(file.c_str(), 0);
-  ASSERT_NE(made, HFILE_ERROR);
-  _lclose(made);
-  EXPECT_EQ(DosFindFirst(file.c_str(), HIDDEN_AND_FOLDERS, nullptr), 0);
 
-  const std::string folder = dir / "folder";
-  EXPECT_EQ(GetModuleHandle(folder.c_str()), nullptr);
-  EXPECT_EQ(DosMakeDir(folder.c_str()), 0);
-  EXPECT_EQ(DosFindFirst(folder.c_str(), HIDDEN_AND_FOLDERS, nullptr), 0);
+  // Every call of the host that makes something, making the path the first
+  // question found missing: the next questions see it.
+  struct Case {
+    const char* call;
+    std::function<void(const std::string& path)> make;
+    bool link;  // what it makes is a symbolic link
+  };
+  auto waitFor = [](const std::string& path) {
+    struct stat st;
+    for (int i = 0; i < 2000 && lstat(path.c_str(), &st) != 0; i++) usleep(5000);
+  };
+  const Case cases[] = {
+      {"_lcreat", [](const std::string& p) { _lclose(_lcreat(p.c_str(), 0)); }, false},
+      {"DosCreateNew",
+       [](const std::string& p) {
+         HFILE made = HFILE_ERROR;
+         EXPECT_EQ(DosCreateNew(p.c_str(), 0, &made), 0);
+         _lclose(made);
+       },
+       false},
+      {"DosMakeDir", [](const std::string& p) { EXPECT_EQ(DosMakeDir(p.c_str()), 0); }, false},
+      // A program the host starts may make anything.
+      {"WinExec",
+       [&](const std::string& p) {
+         EXPECT_GE(WinExec(("/bin/ln -s elsewhere " + p).c_str(), SW_SHOWNORMAL), 32u);
+         waitFor(p);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    const std::string path = dir / (std::string("made-by-") + c.call);
+    EXPECT_EQ(GetModuleHandle(path.c_str()), nullptr);
+    c.make(path);
+    EXPECT_EQ(DosIsLink(path.c_str()), c.link ? TRUE : FALSE);
+    if (!c.link) {
+      EXPECT_EQ(DosFindFirst(path.c_str(), HIDDEN_AND_FOLDERS, nullptr), 0);
+    }
+  }
 }
+
 // The time is set after the buffered data is written, so it stays.
 TEST(Dos, SetFileTimeStampsLocalTimeAfterTheLastWrite) {
   support::TempDir dir;
