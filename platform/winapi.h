@@ -107,6 +107,17 @@ BOOL InitApp(HINSTANCE instance);
 
 // DOS function 4Ch: ends the program with an exit code. Never returns.
 [[noreturn]] void DosExit(int code);
+// Shows the text and ends the program at once, with exit code 1: for a
+// program that has found its own code or data damaged. The platform shows
+// the text by its plainest means (written straight to the terminal, the
+// standard error or the transcript, as a stop box would be) and ends the
+// task without running anything of the program on the way out (no
+// unwinding, no exit handlers, no library teardown). action is 0.
+[[noreturn]] void FatalAppExit(UINT action, LPCSTR text);
+// This platform's own: ends a task that could not start, as a failed
+// InitTask does: why, as one line on standard error (the terminal given
+// back first), and exit code 255, nothing of the program run on the way out.
+[[noreturn]] void TaskStartFailed(LPCSTR why);
 
 UINT SetErrorMode(UINT mode);
 #define SEM_FAILCRITICALERRORS 0x0001

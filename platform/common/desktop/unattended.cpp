@@ -13,6 +13,7 @@
 
 #include "platform/common/desktop/front_end.h"
 #include "platform/common/host.h"
+#include "platform/common/utf8.h"
 
 namespace desktop {
 
@@ -30,6 +31,14 @@ class UnattendedFrontEnd : public FrontEnd {
     if (dialog == nullptr) DosExit(1);
     switch (step_++) {
       case 0: {
+        // The folder is never cut to fit the field: a cut one names another.
+        const Window* field = FindWindow(GetDlgItem(dialog, FOLDER_CONTROL));
+        if (field != nullptr && folder_.size() > field->limit) {
+          std::fprintf(stderr, "Korvex Self-Extractor: KORVEX_FOLDER is longer than the %zu bytes a folder may have\n",
+                       field->limit);
+          std::fflush(stderr);
+          DosExit(255);
+        }
         SetDlgItemText(dialog, FOLDER_CONTROL, folder_.c_str());
         SendDlgItemMessage(dialog, OVERWRITE_CONTROL, BM_SETCHECK, overwrite_ ? 1 : 0, 0);
         RECT r;
@@ -54,7 +63,9 @@ class UnattendedFrontEnd : public FrontEnd {
       if (b > 0 && b < 8) has[b] = true;
     }
     int answer = has[IDNO] ? IDNO : has[IDOK] ? IDOK : box.defaultButton;
-    std::string text = host::ShownText(box.text);
+    // The texts hold names from the package: no control character of
+    // theirs reaches the terminal behind standard error.
+    std::string text = utf8::Escaped(host::ShownText(box.text));
     if (has[IDYES]) text += answer == IDNO ? " No: kept (KORVEX_OVERWRITE=1 replaces files)" : "";
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
