@@ -13,6 +13,7 @@
 #include "base/abort.h"
 #include "base/config_block.h"
 #include "base/messages.h"
+#include "base/policy.h"
 #include "base/state.h"
 #include "package/package.h"
 #include "ui/ui.h"
@@ -89,7 +90,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   try {
     InitExtractor();
   } catch (const AbortSignal&) {
-    return EXIT_FAILED;
+    return ExitStatus();
   }
 
   if (LOWORD(version) == WINDOWS_95_VERSION) state.ctl3dDisabled = 1;
@@ -97,7 +98,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   state.overwriteAll = (configBlock.options & OPT_OVERWRITE) ? 1 : 0;
 
   if (state.introText) {
-    MessageBox(nullptr, state.introText, TITLE, MB_OK);
+    // Unattended, nobody is there to read it.
+    if (!state.policy.unattended) MessageBox(nullptr, state.introText, TITLE, MB_OK);
     LocalFree(state.introText);
     state.introText = nullptr;
   }
@@ -108,7 +110,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ReleaseExtractor();
   FreeGlobalBlock(state.formatBuffer);
   state.formatBuffer = nullptr;
-  return state.exitStatus;
+  return ExitStatus();
 }
 
 void OutOfMemoryAtStart() { TaskStartFailed(NOT_ENOUGH_MEMORY_TEXT); }

@@ -169,6 +169,23 @@ constexpr uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;  // the only bit the stub exam
 constexpr uint16_t FLAG_STRONG_ENCRYPTION = 0x0040;
 constexpr uint16_t FLAG_UTF8 = 0x0800;  // the name is UTF-8
 
+// Unix metadata. A central record "made by" Unix (the high byte of its
+// version made by) holds the Unix mode (file type and permission bits) in
+// the high half of its external attributes, as Info-ZIP's zip writes it. The
+// walk reads only local headers, so korvex-pack repeats the mode in a local
+// extra field of its own: id EXTRA_UNIX_MODE ("KX"), 2 bytes of data, the
+// 16-bit mode, little-endian. Other unzip programs pass over an id they do
+// not know.
+constexpr uint8_t HOST_UNIX = 3;
+constexpr uint16_t EXTRA_UNIX_MODE = 0x584B;
+constexpr uint16_t UNIX_MODE_FIELD_SIZE = 2;
+constexpr uint16_t UNIX_TYPE_MASK = 0170000;
+constexpr uint16_t UNIX_TYPE_FILE = 0100000;
+constexpr uint16_t UNIX_TYPE_FOLDER = 0040000;
+constexpr uint16_t UNIX_TYPE_LINK = 0120000;
+// Read, write and execute of owner, group and others: what the stub applies.
+constexpr uint16_t UNIX_PERMISSIONS = 0777;
+
 // Compression methods the stub extracts.
 constexpr uint16_t METHOD_STORED = 0;
 constexpr uint16_t METHOD_DEFLATED = 8;

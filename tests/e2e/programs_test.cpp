@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/format.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/support/zip_builder.h"
 
 namespace {
 
@@ -48,9 +50,21 @@ TEST_F(E2eTest, ACommandThatCannotStartIsReported) {
 
 TEST_F(E2eTest, AFolderThatCannotBeEnteredStartsNothing) {
   // An empty archive makes no folder, so there is none to change to.
-  std::string empty = dir / "empty";
-  support::MakeDirs(empty);
-  RunResult r = Run(Pack({"--run", "kxrec 1"}, empty), {"type 106 " + Shown(out), "click 1"});
+  // korvex-pack makes no empty package: its archive is cut to the end record
+  // alone (with no stub CRC, which would no longer hold).
+  std::string package = Pack({"--run", "kxrec 1", "--no-crc"});
+  std::string bytes = support::ReadFile(package);
+  long block = support::FindConfigBlock(bytes);
+  ASSERT_GE(block, 0);
+  uint32_t archive = support::Get32(bytes, static_cast<size_t>(block) + CONFIG_ARCHIVE_OFFSET_OFFSET);
+  bytes.resize(archive);
+  support::Put32(bytes, END_SIGNATURE);
+  bytes += std::string(END_RECORD_SIZE - 4, '\0');
+  std::string endOffset;
+  support::Put32(endOffset, archive);
+  bytes.replace(static_cast<size_t>(block) + CONFIG_END_RECORD_OFFSET_OFFSET, 4, endOffset);
+  support::WriteFile(package, bytes);
+  RunResult r = Run(package, {"type 106 " + Shown(out), "click 1"});
   EXPECT_TRUE(Has(r, BOX + "\"0 file(s) unzipped successfully\" -> OK"));
   EXPECT_TRUE(Has(r, BOX + "\"Error changing to \\\"Unzip To\\\" folder\" -> OK"));
   EXPECT_EQ(Find(r, "exec "), -1);

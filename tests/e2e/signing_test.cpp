@@ -92,8 +92,14 @@ TEST_F(E2eTest, ASignedPackageChecksItselfAndDamageIsStillRefused) {
   uint32_t settingsOffset = support::Get32(bytes, block + CONFIG_SETTINGS_OFFSET_OFFSET);
   uint32_t archiveOffset = support::Get32(bytes, block + CONFIG_ARCHIVE_OFFSET_OFFSET);
   ASSERT_NE(settingsOffset, 0u);
-  uint32_t dataAt = archiveOffset + LOCAL_RECORD_SIZE + support::Get16(bytes, archiveOffset + LOCAL_NAME_LENGTH) +
-                    support::Get16(bytes, archiveOffset + LOCAL_EXTRA_LENGTH);
+  // The first entry with data (folders come first, with none).
+  uint32_t entryAt = archiveOffset;
+  while (support::Get32(bytes, entryAt + LOCAL_COMPRESSED_SIZE) == 0) {
+    entryAt += LOCAL_RECORD_SIZE + support::Get16(bytes, entryAt + LOCAL_NAME_LENGTH) +
+               support::Get16(bytes, entryAt + LOCAL_EXTRA_LENGTH);
+  }
+  uint32_t dataAt = entryAt + LOCAL_RECORD_SIZE + support::Get16(bytes, entryAt + LOCAL_NAME_LENGTH) +
+                    support::Get16(bytes, entryAt + LOCAL_EXTRA_LENGTH);
   const std::string badCrc = "box dialog 0x10 \"Korvex Self-Extractor\" \"ZIP damaged: file ";
   struct Case {
     const char* what;
@@ -104,7 +110,7 @@ TEST_F(E2eTest, ASignedPackageChecksItselfAndDamageIsStillRefused) {
       // Past the PE headers, in a part of the stub the loader does not need.
       {"a byte of the stub", settingsOffset - 16, HEADER_CORRUPT},
       {"a byte of the settings block", settingsOffset + 1, HEADER_CORRUPT},
-      {"the first local header's CRC", archiveOffset + LOCAL_CRC32, badCrc},
+      {"the first file's local CRC", entryAt + LOCAL_CRC32, badCrc},
       {"a byte of the first entry's data", dataAt + 1, badCrc},
   };
   for (const Case& c : cases) {

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <sstream>
 
 #include "tests/pack/pack_fixture.h"
 #include "tests/support/zip_builder.h"
@@ -57,10 +59,9 @@ TEST(FolderPackage, ListsEveryNameAndHoldsEveryFileIntact) {
   support::ProcessResult test = pack::RunTool("unzip", {"-t", package});
   EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
 
-  std::vector<std::string> expected;
+  // Every folder has an entry of its own, which carries its mode.
+  std::vector<std::string> expected{"docs/", "docs/deep/", "docs/deep/er/", "empty/", "outer/", "outer/inner/"};
   for (const auto& [name, content] : t.files) expected.push_back(name);
-  expected.push_back("empty/");
-  expected.push_back("outer/inner/");
   std::sort(expected.begin(), expected.end());
   std::vector<std::string> listed = pack::UnzipNames(package);
   std::sort(listed.begin(), listed.end());
@@ -115,7 +116,7 @@ TEST(FolderPackage, LevelZeroStoresEveryFile) {
   EXPECT_EQ(pack::RunTool("unzip", {"-t", package}).exitCode, 0);
   for (const pack::LocalEntry& e : pack::WalkArchive(pack::ReadPackage(package))) {
     EXPECT_EQ(e.method, 0) << e.name;
-    EXPECT_EQ(e.data, t.files.at(e.name));
+    EXPECT_EQ(e.data, e.name.back() == '/' ? "" : t.files.at(e.name));
   }
 }
 
@@ -212,20 +213,157 @@ TEST(FolderPackage, DatesAreLocalDosTimeWithinTheFormatsRange) {
   }
 }
 
-// A link to a file inside the input is packed as that file, under the
-// link's name; the file it leads to is packed as well.
-TEST(FolderPackage, LinksToFilesInsideArePackedAsThoseFiles) {
+// Modes and links are recorded as Info-ZIP's zip -y records them (made by
+// Unix, the mode in the external attributes), and every local header
+// repeats the mode in the field the stub reads.
+TEST(FolderPackage, ModesAndLinksAreRecordedAsZipRecordsThem) {
   Tree t;
-  t.Add("real/data.txt", "data");
-  ASSERT_EQ(symlink("real/data.txt", (t.input + "/file-link.txt").c_str()), 0);
-  ASSERT_EQ(symlink("../file-link.txt", (t.input + "/real/chained").c_str()), 0);
+  t.Add("bin/run.sh", "#!/bin/sh\necho run\n");
+  t.Add("ro/readme.txt", "read only");
+  t.Add("private.txt", "private");
+  support::MakeDirs(t.input + "/empty");
+  chmod((t.input + "/bin/run.sh").c_str(), 0755);
+  chmod((t.input + "/ro/readme.txt").c_str(), 0444);
+  chmod((t.input + "/private.txt").c_str(), 0600);
+  chmod((t.input + "/empty").c_str(), 0750);
+  ASSERT_EQ(symlink("run.sh", (t.input + "/bin/relative").c_str()), 0);
+  ASSERT_EQ(symlink("/etc/hostname", (t.input + "/absolute").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (t.input + "/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("bin", (t.input + "/folder-link").c_str()), 0);
   std::string package = t.dir / "out.exe";
   support::ProcessResult r = pack::Pack({"--stub", t.stub, "-o", package, t.input});
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string zip = t.dir / "zip.zip";
+  ASSERT_EQ(pack::RunTool("zip", {"-q", "-r", "-y", zip, "."}, t.input).exitCode, 0);
+
+  // zipinfo's permission, version and host columns, by name.
+  auto Columns = [](const std::string& archive) {
+    std::map<std::string, std::string> columns;
+    std::stringstream lines(pack::RunTool("zipinfo", {archive}).out);
+    for (std::string line; std::getline(lines, line);) {
+      std::stringstream words(line);
+      std::string mode, version, host, size, kind, method, date, time, name;
+      words >> mode >> version >> host >> size >> kind >> method >> date >> time;
+      std::getline(words >> std::ws, name);
+      if (name.empty() || mode.size() != 10) continue;
+      columns[name] = mode + " " + version + " " + host;
+    }
+    return columns;
+  };
+  std::map<std::string, std::string> ours = Columns(package);
+  EXPECT_EQ(ours, Columns(zip));
+  EXPECT_EQ(ours["bin/run.sh"], "-rwxr-xr-x 3.0 unx");
+  EXPECT_EQ(ours["absolute"], "lrwxrwxrwx 3.0 unx");
+  EXPECT_EQ(ours["empty/"], "drwxr-x--- 3.0 unx");
+
+  pack::PackageView p = pack::ReadPackage(package);
+  std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
+  std::vector<pack::LocalEntry> local = pack::WalkArchive(p);
+  ASSERT_EQ(local.size(), central.size());
+  std::map<std::string, std::string> targets;
+  for (size_t i = 0; i < local.size(); i++) {
+    SCOPED_TRACE(local[i].name);
+    uint16_t mode = static_cast<uint16_t>(central[i].externalAttributes >> 16);
+    std::string field = std::string("KX\x02", 3) + '\0' + static_cast<char>(mode & 0xFF) + static_cast<char>(mode >> 8);
+    EXPECT_NE(local[i].extra.find(field), std::string::npos) << "the mode field of the local header";
+    if ((mode & 0170000) == 0120000) targets[local[i].name] = local[i].Content();
+  }
+  EXPECT_EQ(targets, (std::map<std::string, std::string>{{"absolute", "/etc/hostname"},
+                                                         {"bin/relative", "run.sh"},
+                                                         {"dangling", "nowhere"},
+                                                         {"folder-link", "bin"}}));
+}
+
+// What a tree holds, name by name: a file's mode and content, a folder's
+// mode, a link's target.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = std::filesystem::relative(e.path(), root);
+    struct stat st;
+    if (lstat(e.path().c_str(), &st) != 0) continue;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(st.st_mode & 07777));
+    if (S_ISLNK(st.st_mode)) {
+      out[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    } else {
+      out[name] = mode + (S_ISDIR(st.st_mode) ? std::string("folder") : support::ReadFile(e.path()));
+    }
+  }
+  return out;
+}
+
+// unzip, bsdtar and 7-Zip take modes and links from the central records and
+// pass over the local mode field: a package whose mode fields all say
+// something else unzips the same, without a word from any of them.
+TEST(FolderPackage, OtherUnzipProgramsRestoreModesAndLinksAndPassOverTheModeField) {
+  Tree t;
+  t.Add("bin/run.sh", "#!/bin/sh\necho run\n");
+  t.Add("notes.txt", "notes");
+  support::MakeDirs(t.input + "/empty");
+  chmod((t.input + "/bin/run.sh").c_str(), 0755);
+  chmod((t.input + "/notes.txt").c_str(), 0640);
+  chmod((t.input + "/empty").c_str(), 0700);
+  ASSERT_EQ(symlink("run.sh", (t.input + "/bin/relative").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (t.input + "/dangling").c_str()), 0);
+  std::string package = t.dir / "out.exe";
+  ASSERT_EQ(pack::Pack({"--stub", t.stub, "-o", package, t.input}).exitCode, 0);
+  // The same package with every mode field saying 0100000 (a file no one may
+  // read, write or run).
+  std::string bytes = support::ReadFile(package);
+  int changed = 0;
+  for (size_t at = 0; (at = bytes.find(std::string("KX\x02\0", 4), at)) != std::string::npos; at += 4) {
+    bytes[at + 4] = 0;
+    bytes[at + 5] = static_cast<char>(0x80);
+    changed++;
+  }
+  EXPECT_EQ(changed, 6);
+  std::string altered = t.dir / "altered.exe";
+  support::WriteFile(altered, bytes);
+
+  std::map<std::string, std::string> expected = Snapshot(t.input);
+  struct Tool {
+    const char* name;
+    std::function<std::vector<std::string>(const std::string& archive, const std::string& folder)> args;
+  };
+  const Tool tools[] = {
+      {"unzip", [](const std::string& a, const std::string& f) { return std::vector<std::string>{"-q", a, "-d", f}; }},
+      {"bsdtar", [](const std::string& a, const std::string& f) { return std::vector<std::string>{"-xf", a, "-C", f}; }},
+      {"7zz", [](const std::string& a, const std::string& f) { return std::vector<std::string>{"x", "-bd", "-o" + f, a}; }},
+  };
+  mode_t mask = umask(0);
+  for (const Tool& tool : tools) {
+    for (const std::string& archive : {package, altered}) {
+      SCOPED_TRACE(std::string(tool.name) + " " + archive);
+      std::string folder = t.dir / (std::string(tool.name) + (archive == package ? "-plain" : "-altered"));
+      support::MakeDirs(folder);
+      support::ProcessResult r = pack::RunTool(tool.name, tool.args(archive, folder));
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(Snapshot(folder), expected);
+    }
+  }
+  umask(mask);
+}
+
+// With --follow-links, what a link leads to is packed in its place: a
+// file's content, a folder's tree, wherever they are.
+TEST(FolderPackage, FollowedLinksArePackedAsWhatTheyLeadTo) {
+  Tree t;
+  t.Add("real/data.txt", "data");
+  support::WriteFile(t.dir / "outside/far.txt", "far");
+  ASSERT_EQ(symlink("real/data.txt", (t.input + "/file-link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("real", (t.input + "/folder-link").c_str()), 0);
+  ASSERT_EQ(symlink((t.dir / "outside").c_str(), (t.input + "/out").c_str()), 0);
+  std::string package = t.dir / "out.exe";
+  support::ProcessResult r = pack::Pack({"--stub", t.stub, "--follow-links", "-o", package, t.input});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   std::map<std::string, std::string> contents;
   for (const pack::LocalEntry& e : pack::WalkArchive(pack::ReadPackage(package))) contents[e.name] = e.Content();
-  std::map<std::string, std::string> expected{
-      {"file-link.txt", "data"}, {"real/chained", "data"}, {"real/data.txt", "data"}};
+  std::map<std::string, std::string> expected{{"file-link.txt", "data"}, {"folder-link/", ""},
+                                              {"folder-link/data.txt", "data"}, {"out/", ""},
+                                              {"out/far.txt", "far"}, {"real/", ""},
+                                              {"real/data.txt", "data"}};
   EXPECT_EQ(contents, expected);
 }
 
@@ -244,15 +382,20 @@ TEST(FolderPackage, PackageInsideItsInputIsLeftOut) {
   EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "setup.exe"}));
 }
 
-TEST(FolderPackage, EmptyFolderGivesAnEmptyArchive) {
+// The temporary file beside the package must fit the file system's limit
+// on a name, however long the package's own name is.
+TEST(FolderPackage, PackageOfTheLongestNameIsWritten) {
   Tree t;
-  support::MakeDirs(t.input);
-  std::string package = t.dir / "out.exe";
-  ASSERT_EQ(pack::Pack({"--stub", t.stub, "-o", package, t.input}).exitCode, 0);
-  pack::PackageView p = pack::ReadPackage(package);
-  EXPECT_EQ(p.config.archiveOffset, p.config.endRecordOffset);
-  EXPECT_EQ(p.config.endRecordOffset + 22, p.bytes.size());
-  EXPECT_TRUE(pack::WalkArchive(p).empty());
+  t.Add("a.txt", "a");
+  for (size_t length : {236, 255}) {
+    std::string package = t.dir / std::string(length - 4, 'p') + ".exe";
+    support::ProcessResult r = pack::Pack({"--stub", t.stub, "-o", package, t.input});
+    ASSERT_EQ(r.exitCode, 0) << length << ": " << r.err;
+    EXPECT_EQ(pack::UnzipNames(package), std::vector<std::string>{"a.txt"});
+  }
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(t.dir.path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left.size(), 4u) << "stub, input and the two packages, no temporary file";
 }
 
 }  // namespace

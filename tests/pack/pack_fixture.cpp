@@ -55,18 +55,29 @@ std::string MakeZip(const InputZip& zip) {
     uint32_t crc = support::Crc32(e.data);
     uint16_t flags = static_cast<uint16_t>(e.flags | (e.streamed ? 0x0008 : 0));
     uint32_t offset = static_cast<uint32_t>(local.size());
+    std::string localExtra = e.localExtra;
+    if (e.zip64Local) {
+      std::string field;
+      Put16(field, EXTRA_ZIP64);
+      Put16(field, 16);
+      for (size_t size : {e.data.size(), data.size()}) {
+        Put32(field, static_cast<uint32_t>(size));
+        Put32(field, 0);
+      }
+      localExtra = field + localExtra;
+    }
     Put32(local, LOCAL_SIGNATURE);
-    Put16(local, 20);
+    Put16(local, e.versionNeeded);
     Put16(local, flags);
     Put16(local, method);
     Put16(local, 0x6000);
     Put16(local, 0x5A21);
     Put32(local, e.streamed ? 0 : crc);
-    Put32(local, e.streamed ? 0 : static_cast<uint32_t>(data.size()));
-    Put32(local, e.streamed ? 0 : static_cast<uint32_t>(e.data.size()));
+    Put32(local, e.zip64Local ? 0xFFFFFFFF : e.streamed ? 0 : static_cast<uint32_t>(data.size()));
+    Put32(local, e.zip64Local ? 0xFFFFFFFF : e.streamed ? 0 : static_cast<uint32_t>(e.data.size()));
     Put16(local, static_cast<uint32_t>(e.name.size()));
-    Put16(local, static_cast<uint32_t>(e.localExtra.size()));
-    local += e.name + e.localExtra + data;
+    Put16(local, static_cast<uint32_t>(localExtra.size()));
+    local += e.name + localExtra + data;
     if (e.streamed) {
       Put32(local, DESCRIPTOR_SIGNATURE);
       Put32(local, crc);
@@ -75,7 +86,7 @@ std::string MakeZip(const InputZip& zip) {
     }
     Put32(central, CENTRAL_SIGNATURE);
     Put16(central, e.madeBy);
-    Put16(central, 20);
+    Put16(central, e.versionNeeded);
     Put16(central, flags);
     Put16(central, method);
     Put16(central, 0x6000);
@@ -88,7 +99,7 @@ std::string MakeZip(const InputZip& zip) {
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
-    Put32(central, 0);
+    Put32(central, e.externalAttributes);
     Put32(central, offset);
     central += e.name + e.centralExtra;
   }
@@ -105,9 +116,9 @@ std::string MakeZip(const InputZip& zip) {
     Put32(record, 0);
     Put32(record, 0);
     for (uint64_t v : {uint64_t{zip.entries.size()}, uint64_t{zip.entries.size()}, uint64_t{central.size()},
-                       uint64_t{centralOffset}}) {
+                       uint64_t{centralOffset} + zip.zip64OffsetBias}) {
       Put32(record, static_cast<uint32_t>(v));
-      Put32(record, 0);
+      Put32(record, static_cast<uint32_t>(v >> 32));
     }
     Put32(record, ZIP64_LOCATOR_SIGNATURE);
     Put32(record, 0);
@@ -118,10 +129,10 @@ std::string MakeZip(const InputZip& zip) {
   }
   Put32(out, END_SIGNATURE);
   Put32(out, 0);
-  Put16(out, static_cast<uint32_t>(zip.entries.size()));
-  Put16(out, static_cast<uint32_t>(zip.entries.size()));
-  Put32(out, static_cast<uint32_t>(central.size()));
-  Put32(out, centralOffset);
+  Put16(out, zip.zip64EndRecord ? 0xFFFF : static_cast<uint32_t>(zip.entries.size()));
+  Put16(out, zip.zip64EndRecord ? 0xFFFF : static_cast<uint32_t>(zip.entries.size()));
+  Put32(out, zip.zip64EndRecord ? 0xFFFFFFFF : static_cast<uint32_t>(central.size()));
+  Put32(out, zip.zip64EndRecord ? 0xFFFFFFFF : centralOffset);
   Put16(out, static_cast<uint32_t>(zip.comment.size()));
   return out + zip.comment;
 }
@@ -174,6 +185,7 @@ std::vector<LocalEntry> WalkArchive(const PackageView& p) {
       return entries;
     }
     LocalEntry e{};
+    e.versionNeeded = Get16(p.bytes, at + LOCAL_VERSION_NEEDED);
     e.flags = Get16(p.bytes, at + LOCAL_FLAGS);
     e.method = Get16(p.bytes, at + LOCAL_METHOD);
     e.modTime = Get16(p.bytes, at + LOCAL_MOD_TIME);
@@ -207,6 +219,10 @@ std::vector<CentralEntry> CentralDirectory(const PackageView& p, std::string* co
     EXPECT_EQ(Get32(p.bytes, at), CENTRAL_SIGNATURE) << "central record " << i;
     CentralEntry e;
     e.versionMadeBy = Get16(p.bytes, at + CENTRAL_VERSION_MADE_BY);
+    e.versionNeeded = Get16(p.bytes, at + CENTRAL_VERSION_NEEDED);
+    e.method = Get16(p.bytes, at + CENTRAL_METHOD);
+    e.uncompressedSize = Get32(p.bytes, at + CENTRAL_UNCOMPRESSED_SIZE);
+    e.externalAttributes = Get32(p.bytes, at + CENTRAL_EXTERNAL_ATTRIBUTES);
     e.flags = Get16(p.bytes, at + CENTRAL_FLAGS);
     e.crc32 = Get32(p.bytes, at + CENTRAL_CRC32);
     e.compressedSize = Get32(p.bytes, at + CENTRAL_COMPRESSED_SIZE);

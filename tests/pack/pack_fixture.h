@@ -37,10 +37,15 @@ struct InputEntry {
   bool deflate = true;
   uint16_t flags = 0;
   uint16_t madeBy = 20;  // MS-DOS
+  uint16_t versionNeeded = 20;
+  uint32_t externalAttributes = 0;
   std::optional<uint16_t> method;  // written as given, data kept raw
   // Local header with zero CRC and sizes, a data descriptor after the data.
   bool streamed = false;
   std::optional<uint32_t> centralCompressedSize;
+  // The local header's sizes 0xFFFFFFFF, the real ones in a ZIP64 field
+  // (what zip writes reading standard input, or Python's force_zip64).
+  bool zip64Local = false;
   std::string localExtra;
   std::string centralExtra;
 };
@@ -49,7 +54,10 @@ struct InputZip {
   std::vector<InputEntry> entries;
   std::string comment;
   std::string prefix;  // bytes before the archive; offsets stay relative to the archive
+  // A ZIP64 end record and locator, the end record's fields all ones; the
+  // ZIP64 record's central directory offset is raised by zip64OffsetBias.
   bool zip64EndRecord = false;
+  uint64_t zip64OffsetBias = 0;
 };
 
 std::string MakeZip(const InputZip& zip);

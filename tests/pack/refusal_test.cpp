@@ -32,9 +32,9 @@ struct Env {
     args.push_back(input);
     return args;
   }
-  // An empty folder as input.
-  std::vector<std::string> Empty(std::vector<std::string> options = {}) const {
-    support::MakeDirs(in);
+  // A folder holding one file as input.
+  std::vector<std::string> Plain(std::vector<std::string> options = {}) const {
+    support::WriteFile(in + "/a.txt", "a");
     return Args(in, options);
   }
   // A folder input holding one file of this name.
@@ -72,6 +72,9 @@ std::string ZipOf(const pack::InputEntry& entry) {
   return pack::MakeZip(zip);
 }
 
+// The external attributes of a link made by Unix: lrwxrwxrwx.
+constexpr uint32_t LINK = 0120777u << 16;
+
 const std::string CENTRAL = "PK\x01\x02";
 const std::string LOCAL = "PK\x03\x04";
 
@@ -92,7 +95,7 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
 const Case CASES[] = {
     // Names of a folder's files.
     {"backslash", [](Env& e) { return e.FolderWith("a\\b.txt"); }, "backslash"},
-    {"colon", [](Env& e) { return e.FolderWith("c:d.txt"); }, "colon"},
+    {"drive", [](Env& e) { return e.FolderWith("c:d.txt"); }, "c:d.txt: name starts like a drive (\"X:\")"},
     {"control character", [](Env& e) { return e.FolderWith("a\nb.txt"); }, "control character"},
     {"C1 control character", [](Env& e) { return e.FolderWith("a\xC2\x85" "b.txt"); }, "control character"},
     {"not UTF-8", [](Env& e) { return e.FolderWith("\xFF.txt"); }, "not valid UTF-8"},
@@ -108,27 +111,28 @@ const Case CASES[] = {
        return e.Args(e.in);
      },
      "pipe: a named pipe"},
-    {"link to a folder",
+    {"link target with a control character",
+     [](Env& e) {
+       support::MakeDirs(e.in);
+       symlink("a\x1B[2Jb", (e.in + "/link").c_str());
+       return e.Args(e.in);
+     },
+     "link: symbolic link whose target holds a control character"},
+    // With --follow-links, what links lead to.
+    {"followed link to a folder above",
      [](Env& e) {
        support::MakeDirs(e.in + "/sub");
        symlink("..", (e.in + "/sub/up").c_str());
-       return e.Args(e.in);
+       return e.Args(e.in, {"--follow-links"});
      },
-     "sub/up: symbolic link to a folder, which is not followed"},
-    {"broken link",
+     "sub/up: symbolic link loops"},
+    {"followed link leading nowhere",
      [](Env& e) {
        support::MakeDirs(e.in);
        symlink("nowhere", (e.in + "/dangling").c_str());
-       return e.Args(e.in);
+       return e.Args(e.in, {"--follow-links"});
      },
      "dangling: symbolic link leads nowhere"},
-    {"link leaving the folder",
-     [](Env& e) {
-       support::MakeDirs(e.in);
-       symlink("/proc/self/mem", (e.in + "/mem").c_str());
-       return e.Args(e.in);
-     },
-     "mem: symbolic link leads out of the folder, to /proc/"},
 
     // ZIP inputs.
     {"zip64 end record",
@@ -136,17 +140,12 @@ const Case CASES[] = {
        pack::InputZip zip;
        zip.entries.push_back({.name = "a", .data = "a"});
        zip.zip64EndRecord = true;
+       zip.zip64OffsetBias = uint64_t{1} << 32;
        return e.ZipWith(zip);
      },
-     "ZIP64"},
+     "ZIP64 sizes or offsets past 4 GB"},
     {"zip64 size", [](Env& e) { return e.ZipWith({.name = "big", .data = "b", .centralCompressedSize = 0xFFFFFFFF}); },
      "entry big: ZIP64"},
-    {"zip64 from zip -",
-     [](Env& e) {
-       EXPECT_EQ(pack::RunTool("zip", {"-q", e.dir / "stdin.zip", "-"}).exitCode, 0);
-       return e.Args(e.dir / "stdin.zip");
-     },
-     "ZIP64"},
     {"encrypted", [](Env& e) { return e.ZipWith({.name = "secret", .data = "s", .flags = 0x0001}); },
      "entry secret: encrypted"},
     {"strong encryption", [](Env& e) { return e.ZipWith({.name = "secret", .data = "s", .flags = 0x0040}); },
@@ -164,7 +163,33 @@ const Case CASES[] = {
     {"backslash dot-dot", [](Env& e) { return e.ZipWith({.name = "a\\..\\..\\evil", .data = "e"}); }, "climbs out"},
     {"absolute", [](Env& e) { return e.ZipWith({.name = "/etc/evil", .data = "e"}); }, "absolute"},
     {"absolute backslash", [](Env& e) { return e.ZipWith({.name = "\\evil", .data = "e"}); }, "absolute"},
-    {"drive", [](Env& e) { return e.ZipWith({.name = "C:evil", .data = "e"}); }, "colon"},
+    {"drive", [](Env& e) { return e.ZipWith({.name = "C:evil", .data = "e"}); }, "entry C:evil: name starts like a drive"},
+    // Symbolic links of a ZIP input (made by Unix, a link's mode) the stub
+    // would not make.
+    {"link with an empty target",
+     [](Env& e) { return e.ZipWith({.name = "l", .data = "", .madeBy = 0x031E, .externalAttributes = LINK}); },
+     "entry l: symbolic link with an empty target"},
+    {"link with a target too long",
+     [](Env& e) {
+       return e.ZipWith({.name = "l", .data = std::string(4096, 't'), .madeBy = 0x031E, .externalAttributes = LINK});
+     },
+     "entry l: symbolic link whose target is longer than 4095 bytes"},
+    {"link target with a NUL",
+     [](Env& e) {
+       return e.ZipWith({.name = "l", .data = std::string("a\0b", 3), .madeBy = 0x031E, .externalAttributes = LINK});
+     },
+     "entry l: symbolic link whose target holds a control character"},
+    {"link named as a folder",
+     [](Env& e) { return e.ZipWith({.name = "l/", .data = "", .madeBy = 0x031E, .externalAttributes = LINK}); },
+     "entry l/: symbolic link named as a folder"},
+    {"entry below a link",
+     [](Env& e) {
+       pack::InputZip zip;
+       zip.entries.push_back({.name = "d", .data = "/etc", .madeBy = 0x031E, .externalAttributes = LINK});
+       zip.entries.push_back({.name = "d/passwd", .data = "x"});
+       return e.ZipWith(zip);
+     },
+     "entry d/passwd lies below the symbolic link d"},
     {"NUL", [](Env& e) { return e.ZipWith({.name = std::string("a\0b", 3), .data = "e"}); }, "NUL"},
     {"empty name", [](Env& e) { return e.ZipWith({.name = "", .data = "e"}); }, "empty name"},
     {"flagged UTF-8 that is not",
@@ -194,6 +219,30 @@ const Case CASES[] = {
     {"deflated data longer than its stream",
      [](Env& e) { return e.ZipWith({.name = "long", .data = support::RawDeflate("abc") + "xyz", .method = 8}); },
      "entry long: deflated data does not decode"},
+    // Two end records where unzip would take another than the one found: the
+    // last one's comment runs past the end of the file, or the one whose
+    // comment ends with the file lies before another.
+    {"end record whose comment runs past the end",
+     [](Env& e) {
+       pack::InputZip zip;
+       zip.entries.push_back({.name = "a", .data = "a"});
+       std::string bytes = pack::MakeZip(zip);
+       std::string stray = bytes.substr(bytes.size() - 22);
+       stray[20] = 40;
+       return e.RawZip(bytes + stray);
+     },
+     "ambiguous"},
+    {"end record inside the comment of another",
+     [](Env& e) {
+       pack::InputZip inner;
+       inner.entries.push_back({.name = "inner", .data = "inner"});
+       pack::InputZip outer;
+       outer.entries.push_back({.name = "outer", .data = "outer"});
+       outer.comment = pack::MakeZip(inner) + "tail";
+       return e.ZipWith(outer);
+     },
+     "ambiguous"},
+    {"empty zip", [](Env& e) { return e.ZipWith(pack::InputZip{}); }, "input.zip: no entries; nothing to pack"},
     {"not a zip",
      [](Env& e) {
        support::WriteFile(e.dir / "random.zip", support::RandomBytes(5000, 1));
@@ -212,22 +261,22 @@ const Case CASES[] = {
      "damaged central directory"},
 
     // Settings.
-    {"folder too long", [](Env& e) { return e.Empty({"--folder", std::string(262, 'f')}); },
+    {"folder too long", [](Env& e) { return e.Plain({"--folder", std::string(262, 'f')}); },
      "--folder: 262 bytes, the stub takes at most 261"},
-    {"command too long", [](Env& e) { return e.Empty({"--run", std::string(100, 'r')}); },
+    {"command too long", [](Env& e) { return e.Plain({"--run", std::string(100, 'r')}); },
      "--run: 100 bytes"},
-    {"intro too long", [](Env& e) { return e.Empty({"--intro", std::string(514, 'i')}); },
+    {"intro too long", [](Env& e) { return e.Plain({"--intro", std::string(514, 'i')}); },
      "--intro: 514 bytes"},
-    {"command with a line break", [](Env& e) { return e.Empty({"--run", "a\nb"}); }, "--run: holds a control character"},
-    {"command not UTF-8", [](Env& e) { return e.Empty({"--run", "\xC3"}); }, "--run: not valid UTF-8"},
-    {"block over 1000 inflated", [](Env& e) { return e.Empty({"--fifth", std::string(996, 'x')}); },
+    {"command with a line break", [](Env& e) { return e.Plain({"--run", "a\nb"}); }, "--run: holds a control character"},
+    {"command not UTF-8", [](Env& e) { return e.Plain({"--run", "\xC3"}); }, "--run: not valid UTF-8"},
+    {"block over 1000 inflated", [](Env& e) { return e.Plain({"--fifth", std::string(996, 'x')}); },
      "settings block is 1001 bytes"},
 
     // The stub, the input and the package.
     {"stub without block",
      [](Env& e) {
        support::WriteFile(e.stub, support::RandomBytes(3000, 3));
-       return e.Empty();
+       return e.Plain();
      },
      "no configuration block"},
     {"stub already a package",
@@ -243,7 +292,7 @@ const Case CASES[] = {
     {"package is a folder",
      [](Env& e) {
        support::MakeDirs(e.package);
-       return e.Empty();
+       return e.Plain();
      },
      "pkg.exe: is a folder"},
     {"package is the input",
@@ -254,10 +303,37 @@ const Case CASES[] = {
        return e.Args(e.package);
      },
      "is the input"},
+    {"package is a file of the input folder",
+     [](Env& e) {
+       support::WriteFile(e.in + "/f", "an input file");
+       e.outFolder = e.in;
+       e.package = e.in + "/f";
+       return e.Args(e.in);
+     },
+     "f: is a file of the input; write the package elsewhere"},
+    {"package is a link to a file of the input",
+     [](Env& e) {
+       support::WriteFile(e.in + "/f", "an input file");
+       symlink((e.in + "/f").c_str(), e.package.c_str());
+       return e.Args(e.in);
+     },
+     "pkg.exe: is a file of the input; write the package elsewhere"},
+    {"empty folder",
+     [](Env& e) {
+       support::MakeDirs(e.in);
+       return e.Args(e.in);
+     },
+     "in: no files or folders; nothing to pack"},
+    {"everything excluded",
+     [](Env& e) {
+       support::WriteFile(e.in + "/a.txt", "a");
+       return e.Args(e.in, {"--exclude", "*.txt"});
+     },
+     "in: no files or folders; nothing to pack"},
     {"package folder missing",
      [](Env& e) {
        e.package = e.outFolder + "/none/pkg.exe";
-       return e.Empty();
+       return e.Plain();
      },
      "cannot create"},
 };
@@ -286,34 +362,61 @@ TEST(Refusals, EveryProblemOfATreeInOneRunAndExcludedTheTreePacks) {
   support::WriteFile(env.in + "/fine.txt", "fine");
   support::WriteFile(env.in + "/other/passwd", "a file of its own");
   support::WriteFile(env.in + "/a\\b.txt", "x");
+  support::WriteFile(env.in + "/C:drive", "x");
   support::WriteFile(env.in + "/deep/er/c:d.txt", "x");
   mkfifo((env.in + "/deep/pipe").c_str(), 0600);
   symlink("nowhere", (env.in + "/dangling").c_str());
   symlink("/etc/passwd", (env.in + "/deep/passwd").c_str());
+  symlink("x\ay", (env.in + "/deep/bell").c_str());
   symlink("deep", (env.in + "/folder-link").c_str());
   support::ProcessResult r = pack::Pack(env.Args(env.in, {"--folder", "a\x01b"}));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err,
             "korvex-pack: --folder: holds a control character\n"
+            "korvex-pack: C:drive: name starts like a drive (\"X:\")\n"
             "korvex-pack: a\\b.txt: file name holds a backslash, which the stub takes for a folder separator\n"
-            "korvex-pack: dangling: symbolic link leads nowhere\n"
-            "korvex-pack: deep/er/c:d.txt: name holds a colon (a drive letter or stream name)\n"
-            "korvex-pack: deep/passwd: symbolic link leads out of the folder, to /etc/passwd\n"
-            "korvex-pack: deep/pipe: a named pipe; only files and folders can be packed\n"
-            "korvex-pack: folder-link: symbolic link to a folder, which is not followed\n"
-            "korvex-pack: 7 problems; nothing written\n");
+            "korvex-pack: deep/bell: symbolic link whose target holds a control character\n"
+            "korvex-pack: deep/pipe: a named pipe; only files, folders and symbolic links can be packed\n"
+            "korvex-pack: 5 problems; nothing written\n");
   EXPECT_TRUE(Contents(env.outFolder).empty());
 
-  // Own names (at any depth) and paths relative to the input.
-  r = pack::Pack(env.Args(env.in, {"--exclude", "*\\\\*", "--exclude", "*:*", "--exclude", "pipe", "--exclude",
-                                   "dangling", "--exclude", "deep/passwd", "--exclude", "folder-link"}));
+  // Own names (at any depth) and paths relative to the input; links are
+  // packed as links wherever they lead.
+  r = pack::Pack(env.Args(env.in, {"--exclude", "*\\\\*", "--exclude", "C:*", "--exclude", "pipe", "--exclude",
+                                   "deep/bell"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(pack::UnzipNames(env.package), (std::vector<std::string>{"deep/er/", "fine.txt", "other/passwd"}));
+  EXPECT_EQ(pack::UnzipNames(env.package),
+            (std::vector<std::string>{"dangling", "deep/", "deep/er/", "deep/er/c:d.txt", "deep/passwd", "fine.txt",
+                                      "folder-link", "other/", "other/passwd"}));
   // An excluded folder is not walked.
-  r = pack::Pack(env.Args(env.in, {"--exclude", "deep", "--exclude", "a?b.txt", "--exclude", "dangling",
-                                   "--exclude", "folder-link", "--exclude", "other"}));
+  r = pack::Pack(env.Args(env.in, {"--exclude", "deep", "--exclude", "a?b.txt", "--exclude", "C:*", "--exclude",
+                                   "dangling", "--exclude", "folder-link", "--exclude", "other"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(pack::UnzipNames(env.package), (std::vector<std::string>{"fine.txt"}));
+}
+
+// A file the user cannot read is a problem of the input like the others:
+// listed in the same run, before anything is written.
+TEST(Refusals, UnreadableFilesAreListedWithTheOtherProblems) {
+  Env env;
+  support::OpenToAll(env.dir.path());
+  support::OpenToAll(env.outFolder);
+  support::WriteFile(env.in + "/fine.txt", "fine");
+  support::WriteFile(env.in + "/secret.txt", "secret");
+  support::WriteFile(env.in + "/sub/private", "private");
+  chmod((env.in + "/secret.txt").c_str(), 0200);
+  chmod((env.in + "/sub/private").c_str(), 0);
+  mkfifo((env.in + "/pipe").c_str(), 0600);
+  std::vector<std::string> argv{support::PackProgram()};
+  for (const std::string& a : env.Args(env.in)) argv.push_back(a);
+  support::ProcessResult r = support::Run(support::Unprivileged(argv));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "korvex-pack: pipe: a named pipe; only files, folders and symbolic links can be packed\n"
+            "korvex-pack: secret.txt: cannot read: Permission denied\n"
+            "korvex-pack: sub/private: cannot read: Permission denied\n"
+            "korvex-pack: 3 problems; nothing written\n");
+  EXPECT_TRUE(Contents(env.outFolder).empty());
 }
 
 // The limits are inclusive: a name of exactly 260 bytes is packed.
@@ -323,7 +426,7 @@ TEST(Refusals, NameOfTheLongestLengthIsTaken) {
   ASSERT_EQ(name.size(), 260u);
   support::ProcessResult r = pack::Pack(env.FolderWith(name));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(pack::UnzipNames(env.package), std::vector<std::string>{name});
+  EXPECT_EQ(pack::UnzipNames(env.package), (std::vector<std::string>{std::string(200, 'd') + "/", name}));
 }
 
 }  // namespace

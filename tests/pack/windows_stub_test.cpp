@@ -42,6 +42,8 @@ TEST(WindowsStub, NamesItWouldPassOverAreListedInOneRun) {
             "korvex-pack: \"README.TXT\" and \"Readme.txt\": one name to Windows, which ignores case; the Windows "
             "stub would unzip only one\n"
             "korvex-pack: \"aux.c\": a device name; the Windows stub would pass it over\n"
+            "korvex-pack: \"dir./\": a part ending in a dot or a blank, which Windows drops (in \"dir.\"); the "
+            "Windows stub would pass it over\n"
             "korvex-pack: \"dir./f.txt\": a part ending in a dot or a blank, which Windows drops (in \"dir.\"); the "
             "Windows stub would pass it over\n"
             "korvex-pack: \"Docs/a.txt\" and \"docs/A.TXT\": one name to Windows, which ignores case; the Windows "
@@ -53,12 +55,13 @@ TEST(WindowsStub, NamesItWouldPassOverAreListedInOneRun) {
             "would pass it over\n"
             "korvex-pack: \"\xC3\x89t\xC3\xA9.txt\" and \"\xC3\xA9T\xC3\x89.txt\": one name to Windows, which ignores "
             "case; the Windows stub would unzip only one (--allow-skipped packs such names all the same)\n"
-            "korvex-pack: 8 problems; nothing written\n");
+            "korvex-pack: 9 problems; nothing written\n");
   EXPECT_FALSE(support::FileExists(dir / "pkg.exe"));
 
   r = pack(dir / "stub.exe", {"--allow-skipped"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(pack::UnzipNames(dir / "pkg.exe").size(), 15u);
+  // The 15 files and their 5 folders.
+  EXPECT_EQ(pack::UnzipNames(dir / "pkg.exe").size(), 20u);
   // The Linux stub stores every one of them.
   r = pack(dir / "linux-stub", {});
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -1,6 +1,8 @@
 // Packages made from a ZIP file: the entries are wrapped as they are, with
 // local headers that carry real sizes and offsets absolute in the package.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -87,6 +89,49 @@ TEST(ZipPackage, WrapsArchivesMadeByInfoZip) {
   }
 }
 
+// The modes and links of a ZIP made by Unix (zip -y) are kept as they are,
+// and each such entry's local header gets the mode field the stub reads;
+// an entry made by DOS gets none, and a mode field the input brings is
+// replaced by what its central record says.
+TEST(ZipPackage, KeepsModesAndLinksAndRepeatsTheModeForTheStub) {
+  Fixture f;
+  support::WriteFile(f.dir / "tree/bin/run.sh", "#!/bin/sh\n");
+  support::WriteFile(f.dir / "tree/notes.txt", "notes");
+  chmod((f.dir / "tree/bin/run.sh").c_str(), 0755);
+  chmod((f.dir / "tree/notes.txt").c_str(), 0600);
+  ASSERT_EQ(symlink("bin/run.sh", (f.dir / "tree/run").c_str()), 0);
+  std::string zip = f.dir / "unix.zip";
+  ASSERT_EQ(pack::RunTool("zip", {"-q", "-r", "-y", zip, "."}, f.dir / "tree").exitCode, 0);
+  ASSERT_EQ(f.PackZip(zip).exitCode, 0);
+  ExpectWrapped(f.package, {"bin/", "bin/run.sh", "notes.txt", "run"}, {{"run", "bin/run.sh"}});
+  pack::PackageView p = pack::ReadPackage(f.package);
+  std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
+  std::vector<pack::LocalEntry> local = pack::WalkArchive(p);
+  std::map<std::string, uint16_t> modes;
+  for (size_t i = 0; i < local.size(); i++) {
+    uint16_t mode = static_cast<uint16_t>(central[i].externalAttributes >> 16);
+    EXPECT_EQ(central[i].versionMadeBy >> 8, 3) << local[i].name;
+    std::string field = std::string("KX\x02", 3) + '\0' + static_cast<char>(mode & 0xFF) + static_cast<char>(mode >> 8);
+    EXPECT_NE(local[i].extra.find(field), std::string::npos) << local[i].name;
+    modes[local[i].name] = mode;
+  }
+  EXPECT_EQ(modes, (std::map<std::string, uint16_t>{
+                       {"bin/", 040755}, {"bin/run.sh", 0100755}, {"notes.txt", 0100600}, {"run", 0120777}}));
+
+  pack::InputZip dos;
+  dos.entries.push_back({.name = "dos.txt", .data = "dos", .localExtra = std::string("KX\x02\0\xFF\x8F", 6)});
+  dos.entries.push_back(
+      {.name = "unix.txt", .data = "unix", .madeBy = 0x031E, .externalAttributes = 0100644u << 16,
+       .localExtra = std::string("KX\x02\0\xFF\x8F", 6)});
+  std::string input = f.dir / "dos.zip";
+  support::WriteFile(input, pack::MakeZip(dos));
+  ASSERT_EQ(f.PackZip(input).exitCode, 0);
+  local = pack::WalkArchive(pack::ReadPackage(f.package));
+  ASSERT_EQ(local.size(), 2u);
+  EXPECT_EQ(local[0].extra.find("KX"), std::string::npos);
+  EXPECT_EQ(local[1].extra, std::string("KX\x02\0\xA4\x81", 6));
+}
+
 // Streamed entries: zero CRC and sizes in the local header, the real ones
 // in a data descriptor (with or without its signature) and the central
 // directory. The package's local headers must carry the real ones.
@@ -107,16 +152,114 @@ TEST(ZipPackage, StreamedEntriesGetRealSizes) {
   }
 }
 
-// Info-ZIP's zip reading standard input: ZIP64 local sizes and a ZIP64 end
-// record unless told -fz-; with it, the package wraps the entry.
+// Info-ZIP's zip reading standard input writes ZIP64 local sizes and a
+// ZIP64 end record unless told -fz-; either way the sizes fit 32 bits and
+// the package wraps the entry, without ZIP64.
 TEST(ZipPackage, WrapsEntryZippedFromStandardInput) {
+  for (bool zip64 : {false, true}) {
+    SCOPED_TRACE(zip64 ? "ZIP64" : "-fz-");
+    Fixture f;
+    // zip reads "-" from standard input, which Run gives as /dev/null.
+    std::string zip = f.dir / "stdin.zip";
+    std::vector<std::string> args{"-q", zip, "-"};
+    if (!zip64) args.insert(args.begin(), "-fz-");
+    ASSERT_EQ(pack::RunTool("zip", args, f.dir.path()).exitCode, 0);
+    support::ProcessResult r = f.PackZip(zip);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ExpectWrapped(f.package, {"-"}, {{"-", ""}});
+    for (const pack::LocalEntry& e : pack::WalkArchive(pack::ReadPackage(f.package))) {
+      EXPECT_EQ(e.extra.find(std::string("\x01\x00", 2)), std::string::npos) << "no ZIP64 field is left";
+    }
+  }
+}
+
+// A ZIP64 end record whose values fit the plain end record's fields.
+TEST(ZipPackage, TakesAZip64EndRecordWhoseValuesFit) {
   Fixture f;
-  support::WriteFile(f.dir / "in.txt", "from standard input\n");
-  // zip reads "-" from standard input, which Run gives as /dev/null.
-  std::string zip = f.dir / "stdin.zip";
-  ASSERT_EQ(pack::RunTool("zip", {"-q", "-fz-", zip, "-"}, f.dir.path()).exitCode, 0);
-  ASSERT_EQ(f.PackZip(zip).exitCode, 0);
-  ExpectWrapped(f.package, {"-"}, {{"-", ""}});
+  pack::InputZip zip;
+  zip.prefix = "bytes before the archive";
+  zip.zip64EndRecord = true;
+  zip.entries.push_back({.name = "a.txt", .data = "a"});
+  zip.entries.push_back({.name = "b.txt", .data = "b"});
+  std::string input = f.dir / "zip64end.zip";
+  support::WriteFile(input, pack::MakeZip(zip));
+  support::ProcessResult r = f.PackZip(input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectWrapped(f.package, {"a.txt", "b.txt"}, {{"a.txt", "a"}, {"b.txt", "b"}});
+}
+
+// ZIP64 local headers (sizes 0xFFFFFFFF, the real ones in a ZIP64 field, as
+// Python's force_zip64 writes them) whose sizes fit 32 bits: the package
+// gets local headers with the real sizes.
+TEST(ZipPackage, TakesZip64LocalHeadersWhoseSizesFit) {
+  Fixture f;
+  pack::InputZip zip;
+  zip.entries.push_back({.name = "a.txt", .data = support::TextLike(3000, 5), .zip64Local = true});
+  zip.entries.push_back({.name = "b.bin", .data = "stored", .deflate = false, .zip64Local = true});
+  std::string input = f.dir / "zip64.zip";
+  support::WriteFile(input, pack::MakeZip(zip));
+  support::ProcessResult r = f.PackZip(input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectWrapped(f.package, {"a.txt", "b.bin"}, {{"a.txt", zip.entries[0].data}, {"b.bin", "stored"}});
+  for (const pack::LocalEntry& e : pack::WalkArchive(pack::ReadPackage(f.package))) {
+    EXPECT_NE(e.compressedSize, 0xFFFFFFFFu) << e.name;
+    EXPECT_NE(e.uncompressedSize, 0xFFFFFFFFu) << e.name;
+  }
+}
+
+// The version needed to extract is written for what the package holds
+// (1.0 stored, 2.0 deflated or a folder), whatever the input claims: unzip
+// passes over an entry that asks for a version it does not have.
+TEST(ZipPackage, WritesASoundVersionNeeded) {
+  Fixture f;
+  pack::InputZip zip;
+  zip.entries.push_back({.name = "new.txt", .data = support::TextLike(2000, 6), .versionNeeded = 255});
+  zip.entries.push_back({.name = "stored.txt", .data = "s", .deflate = false, .versionNeeded = 63});
+  zip.entries.push_back({.name = "dir/", .data = "", .deflate = false, .versionNeeded = 0});
+  std::string input = f.dir / "versions.zip";
+  support::WriteFile(input, pack::MakeZip(zip));
+  support::ProcessResult r = f.PackZip(input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectWrapped(f.package, {"new.txt", "stored.txt", "dir/"}, {{"new.txt", zip.entries[0].data}});
+  pack::PackageView p = pack::ReadPackage(f.package);
+  std::vector<pack::LocalEntry> local = pack::WalkArchive(p);
+  std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
+  ASSERT_EQ(local.size(), 3u);
+  const uint16_t expected[] = {20, 10, 20};
+  for (size_t i = 0; i < 3; i++) {
+    EXPECT_EQ(local[i].versionNeeded, expected[i]) << local[i].name;
+    EXPECT_EQ(central[i].versionNeeded, expected[i]) << local[i].name;
+  }
+}
+
+// jar writes its folder entries deflated: the 2-byte empty deflate stream.
+// The package holds them as folder entries without data.
+TEST(ZipPackage, FolderEntriesHoldingAnEmptyDeflateStreamLoseIt) {
+  Fixture f;
+  pack::InputZip zip;
+  zip.entries.push_back({.name = "META-INF/", .data = "", .localExtra = std::string("\xFE\xCA\0\0", 4),
+                         .centralExtra = std::string("\xFE\xCA\0\0", 4)});
+  zip.entries.push_back({.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\r\n\r\n", .streamed = true});
+  zip.entries.push_back({.name = "x/", .data = "", .streamed = true});
+  ASSERT_EQ(support::RawDeflate("").size(), 2u);
+  std::string input = f.dir / "app.jar";
+  support::WriteFile(input, pack::MakeZip(zip));
+  support::ProcessResult r = f.PackZip(input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectWrapped(f.package, {"META-INF/", "META-INF/MANIFEST.MF", "x/"},
+                {{"META-INF/MANIFEST.MF", zip.entries[1].data}});
+  pack::PackageView p = pack::ReadPackage(f.package);
+  std::vector<pack::CentralEntry> central = pack::CentralDirectory(p);
+  for (const pack::LocalEntry& e : pack::WalkArchive(p)) {
+    if (e.name.back() != '/') continue;
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.method, 0);
+    EXPECT_EQ(e.data, "");
+    EXPECT_EQ(e.crc32, 0u);
+    EXPECT_EQ(e.uncompressedSize, 0u);
+  }
+  EXPECT_EQ(central[0].compressedSize, 0u);
+  EXPECT_EQ(central[0].method, 0);
 }
 
 // Names flagged UTF-8, named by a Unicode Path field, or written in UTF-8

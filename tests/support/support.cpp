@@ -137,6 +137,15 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::stri
   return result;
 }
 
+std::vector<std::string> Unprivileged(std::vector<std::string> argv) {
+  if (geteuid() != 0) return argv;
+  std::vector<std::string> dropped{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  dropped.insert(dropped.end(), argv.begin(), argv.end());
+  return dropped;
+}
+
+void OpenToAll(const std::string& folder) { chmod(folder.c_str(), 0777); }
+
 std::string Pack(const std::vector<std::string>& options, const std::string& package, const std::string& input) {
   std::vector<std::string> argv = {PackProgram()};
   argv.insert(argv.end(), options.begin(), options.end());

@@ -50,6 +50,14 @@ extern const char* const UNSET;
 ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                   const std::string& cwd = "");
 
+// The command line that runs argv as an unprivileged user (nobody) when the
+// tests run as root, as CI does, so that file permissions hold; argv itself
+// otherwise. The files the program needs must be open to that user.
+std::vector<std::string> Unprivileged(std::vector<std::string> argv);
+// Opens a test's temporary folder to every user (mkdtemp makes it private),
+// so that an unprivileged program can reach and write what the test made.
+void OpenToAll(const std::string& folder);
+
 // Packs input into package with korvex-pack's options; a failure is a
 // test failure. Returns package.
 std::string Pack(const std::vector<std::string>& options, const std::string& package, const std::string& input);

@@ -18,8 +18,17 @@
 constexpr size_t MAX_NAME_LENGTH = MAX_PATH_LENGTH;
 
 // Fails, naming `where`, unless the stub can take the stored (UTF-8) name.
-// Folder entries end in "/".
+// Folder entries end in "/". A colon is an ordinary character of a name
+// (the Windows stub's own rule is windows_skips.h's).
 void CheckStoredName(const std::string& utf8, const std::string& where);
+
+// Longest target of a symbolic link the stub makes, in bytes.
+constexpr size_t MAX_LINK_TARGET = 4095;
+
+// Fails, naming `where`, unless the stub makes a link to `target`: 1 to
+// 4095 bytes of UTF-8 without control characters (a link is made as
+// stored, never followed, so where it points does not matter).
+void CheckLinkTarget(const std::string& target, const std::string& where);
 
 // The general-purpose flags a stored name needs: FLAG_UTF8 unless it is
 // plain ASCII.

@@ -1,6 +1,7 @@
 #include "tools/pack/folder_input.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,24 +18,21 @@
 #include "tools/pack/input_file.h"
 #include "tools/pack/package_file.h"
 #include "tools/pack/progress.h"
+#include "tools/pack/stub_image.h"
 
 namespace {
 
-// "Made by" MS-DOS, version 2.0: DOS attributes. Names that are not plain
-// ASCII carry flag bit 11 (UTF-8), which unzip tools honour over the host.
-constexpr uint16_t MADE_BY_DOS = 20;
-constexpr uint16_t VERSION_STORED = 10;
-constexpr uint16_t VERSION_DEFLATED = 20;
-constexpr uint16_t VERSION_FOLDER = 20;
-constexpr uint32_t DOS_ATTRIBUTE_FOLDER = 0x10;
 constexpr size_t PIECE_SIZE = 65536;
 
 using FileId = std::pair<dev_t, ino_t>;
 
 struct Walk {
-  FileId skip;
-  bool haveSkip = false;
-  std::string root;  // the folder's real path, which links must stay under
+  bool followLinks = false;
+  // The package about to be written, when it is there already: what its
+  // name leads to, and the name itself when that is a symbolic link.
+  std::string output;
+  std::vector<FileId> outputIds;
+  std::vector<FileId> folders;  // the folders being walked, outermost first
   const std::vector<std::string>* excludes = nullptr;
   std::vector<FolderItem> items;
   std::vector<std::string> problems;
@@ -57,66 +55,52 @@ bool Excluded(const Walk& walk, const std::string& name, const std::string& rel)
   return false;
 }
 
-// The folder itself counts: a link to it is a link to a folder.
-bool Under(const std::string& root, const std::string& path) {
-  if (path == root) return true;
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-         (root.back() == '/' || path[root.size()] == '/');
-}
-
-void AddItem(Walk& walk, const std::string& hostPath, const std::string& utf8Name, bool isFolder, int64_t modified,
-             uint64_t size) {
+// Adds the item unless its name is one the stub cannot take (a problem then).
+bool AddItem(Walk& walk, FolderItem item) {
   if (walk.items.size() >= MAX_ENTRIES) {
     Fail("more than " + std::to_string(MAX_ENTRIES) + " entries, more than a ZIP without ZIP64 can hold");
   }
   try {
-    CheckStoredName(utf8Name, Printable(utf8Name));
+    CheckStoredName(item.utf8Name, Printable(item.utf8Name));
+    if (item.kind == ItemKind::LINK) CheckLinkTarget(item.linkTarget, Printable(item.utf8Name));
   } catch (const PackError& e) {
     Problem(walk, e.what());
-    return;
-  }
-  FolderItem item;
-  item.hostPath = hostPath;
-  item.utf8Name = utf8Name;
-  item.storedName = utf8Name;
-  item.isFolder = isFolder;
-  item.modified = modified;
-  item.size = size;
-  walk.items.push_back(item);
-}
-
-// What a symbolic link at `host` leads to, in `st`; false (and a problem
-// named) when it is not packed.
-bool FollowLink(Walk& walk, const std::string& host, const std::string& rel, struct stat& st) {
-  char* real = realpath(host.c_str(), nullptr);
-  if (!real) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      Problem(walk, rel + ": symbolic link leads nowhere");
-    } else if (errno == ELOOP) {
-      Problem(walk, rel + ": symbolic link loops");
-    } else {
-      Problem(walk, rel + ": cannot follow the symbolic link: " + SystemReason());
-    }
     return false;
   }
-  std::string target = real;
-  std::free(real);
-  if (!Under(walk.root, target)) {
-    Problem(walk, rel + ": symbolic link leads out of the folder, to " + Printable(target));
-    return false;
-  }
-  if (stat(target.c_str(), &st) != 0) {
-    Problem(walk, rel + ": cannot read: " + SystemReason());
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    Problem(walk, rel + ": symbolic link to a folder, which is not followed");
-    return false;
-  }
+  item.storedName = item.utf8Name;
+  walk.items.push_back(std::move(item));
   return true;
 }
 
-void WalkFolder(Walk& walk, const std::string& hostPath, const std::string& prefix, int64_t modified) {
+FolderItem ItemOf(const std::string& host, const std::string& name, ItemKind kind, const struct stat& st) {
+  FolderItem item;
+  item.hostPath = host;
+  item.utf8Name = name;
+  item.kind = kind;
+  item.mode = static_cast<uint16_t>(st.st_mode & 0xFFFF);
+  item.modified = st.st_mtime;
+  return item;
+}
+
+// What the symbolic link at `host` leads to, in `st`, for --follow-links;
+// false (and a problem named) when it leads nowhere.
+bool FollowLink(Walk& walk, const std::string& host, const std::string& rel, struct stat& st) {
+  if (stat(host.c_str(), &st) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) {
+    Problem(walk, rel + ": symbolic link leads nowhere");
+  } else if (errno == ELOOP) {
+    Problem(walk, rel + ": symbolic link loops");
+  } else {
+    Problem(walk, rel + ": cannot follow the symbolic link: " + SystemReason());
+  }
+  return false;
+}
+
+bool IsOutput(const Walk& walk, FileId id) {
+  return std::find(walk.outputIds.begin(), walk.outputIds.end(), id) != walk.outputIds.end();
+}
+
+void WalkFolder(Walk& walk, const std::string& hostPath, const std::string& prefix) {
   DIR* dir = opendir(hostPath.c_str());
   if (!dir) {
     Problem(walk, Printable(prefix.empty() ? hostPath : prefix) + ": cannot read the folder: " + SystemReason());
@@ -130,8 +114,6 @@ void WalkFolder(Walk& walk, const std::string& hostPath, const std::string& pref
   closedir(dir);
   std::sort(names.begin(), names.end());
 
-  size_t before = walk.items.size();
-  size_t problemsBefore = walk.problems.size();
   for (const std::string& name : names) {
     std::string host = hostPath + "/" + name;
     std::string rel = prefix + name;
@@ -141,35 +123,64 @@ void WalkFolder(Walk& walk, const std::string& hostPath, const std::string& pref
       Problem(walk, Printable(rel) + ": cannot read: " + SystemReason());
       continue;
     }
-    if (S_ISLNK(st.st_mode) && !FollowLink(walk, host, Printable(rel), st)) continue;
     if (name.find('\\') != std::string::npos) {
       Problem(walk, Printable(rel) + ": file name holds a backslash, which the stub takes for a folder separator");
       continue;
     }
+    if (S_ISLNK(st.st_mode) && walk.followLinks && !FollowLink(walk, host, Printable(rel), st)) continue;
     FileId id{st.st_dev, st.st_ino};
-    if (walk.haveSkip && id == walk.skip) continue;
-    if (S_ISDIR(st.st_mode)) {
-      // Every name below would be longer still: stop before walking deeper.
-      // A stored name has one byte per character.
-      size_t characters = std::count_if(rel.begin(), rel.end(), [](char c) { return (c & 0xC0) != 0x80; });
-      if (characters + 1 > MAX_NAME_LENGTH) {
-        Problem(walk, Printable(rel) + "/: name longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes");
+    if (IsOutput(walk, id)) {
+      // An older package is replaced and left out; any other file at the
+      // package's name is input, which writing would destroy.
+      if (!S_ISREG(st.st_mode) || !IsPackage(walk.output)) {
+        Problem(walk, Printable(walk.output) + ": is a file of the input; write the package elsewhere");
+      }
+      continue;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      // Packed as a link, whatever it leads to: the package makes it as it
+      // is and never follows it.
+      std::vector<char> target(MAX_LINK_TARGET + 2);
+      ssize_t n = readlink(host.c_str(), target.data(), target.size());
+      if (n < 0) {
+        Problem(walk, Printable(rel) + ": cannot read the symbolic link: " + SystemReason());
         continue;
       }
-      WalkFolder(walk, host, rel + "/", st.st_mtime);
+      FolderItem item = ItemOf(host, rel, ItemKind::LINK, st);
+      item.linkTarget.assign(target.data(), static_cast<size_t>(n));
+      item.size = item.linkTarget.size();
+      AddItem(walk, std::move(item));
+    } else if (S_ISDIR(st.st_mode)) {
+      if (std::find(walk.folders.begin(), walk.folders.end(), id) != walk.folders.end()) {
+        Problem(walk, Printable(rel) + ": symbolic link loops (it leads to a folder it lies in)");
+        continue;
+      }
+      // Its entry carries its mode; a name refused stops the walk there,
+      // as every name below would be refused too.
+      if (!AddItem(walk, ItemOf(host, rel + "/", ItemKind::FOLDER, st))) continue;
+      walk.folders.push_back(id);
+      WalkFolder(walk, host, rel + "/");
+      walk.folders.pop_back();
     } else if (S_ISREG(st.st_mode)) {
       if (static_cast<uint64_t>(st.st_size) > MAX_OFFSET) {
         Problem(walk, Printable(rel) + ": larger than 4 GB, too large for a ZIP without ZIP64");
         continue;
       }
-      AddItem(walk, host, rel, false, st.st_mtime, static_cast<uint64_t>(st.st_size));
+      // A file that cannot be read is found now, with the other problems,
+      // not halfway through writing the package.
+      int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        Problem(walk, Printable(rel) + ": cannot read: " + SystemReason());
+        continue;
+      }
+      close(fd);
+      FolderItem item = ItemOf(host, rel, ItemKind::REGULAR, st);
+      item.size = static_cast<uint64_t>(st.st_size);
+      AddItem(walk, std::move(item));
     } else {
-      Problem(walk, Printable(rel) + ": " + SpecialKind(st.st_mode) + "; only files and folders can be packed");
+      Problem(walk, Printable(rel) + ": " + SpecialKind(st.st_mode) + "; only files, folders and symbolic links can be packed");
     }
   }
-  // A folder whose contents were all refused is not empty.
-  if (walk.items.size() == before && walk.problems.size() == problemsBefore && !prefix.empty())
-    AddItem(walk, hostPath, prefix, true, modified, 0);
 }
 
 // Writes the file's data at the end of the package and fills in its CRC,
@@ -232,47 +243,61 @@ void WriteFileData(const FolderItem& item, int level, CentralRecord& r) {
 
 }  // namespace
 
-std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& skipPath,
-                                      const std::vector<std::string>& excludes, std::vector<std::string>& problems) {
+std::vector<FolderItem> CollectFolder(const std::string& folder, const FolderOptions& options,
+                                      std::vector<std::string>& problems) {
   Walk walk;
-  walk.excludes = &excludes;
+  walk.followLinks = options.followLinks;
+  walk.excludes = &options.excludes;
   struct stat st;
-  if (!skipPath.empty() && stat(skipPath.c_str(), &st) == 0) {
-    walk.skip = {st.st_dev, st.st_ino};
-    walk.haveSkip = true;
+  if (!options.output.empty()) {
+    walk.output = options.output;
+    if (stat(options.output.c_str(), &st) == 0) walk.outputIds.push_back({st.st_dev, st.st_ino});
+    if (lstat(options.output.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) walk.outputIds.push_back({st.st_dev, st.st_ino});
   }
   if (stat(folder.c_str(), &st) != 0) Fail(Printable(folder) + ": " + SystemReason());
-  char* root = realpath(folder.c_str(), nullptr);
-  if (!root) Fail(Printable(folder) + ": " + SystemReason());
-  walk.root = root;
-  std::free(root);
-  WalkFolder(walk, folder, "", st.st_mtime);
+  walk.folders.push_back({st.st_dev, st.st_ino});
+  WalkFolder(walk, folder, "");
   problems.insert(problems.end(), walk.problems.begin(), walk.problems.end());
   return walk.items;
 }
 
 void WriteFolderEntries(const std::vector<FolderItem>& items, int level, std::vector<CentralRecord>& records) {
   uint64_t total = 0;
-  for (const FolderItem& item : items) total += item.size;
+  for (const FolderItem& item : items) {
+    if (item.kind == ItemKind::REGULAR) total += item.size;
+  }
   StartProgress(total);
   for (const FolderItem& item : items) {
     CentralRecord r;
-    r.versionMadeBy = MADE_BY_DOS;
+    r.versionMadeBy = MADE_BY_UNIX;
+    r.externalAttributes = ExternalAttributesOf(item.mode);
     r.name = item.storedName;
     r.flags = NameFlags(r.name);
     r.extra = UnicodePathExtra(r.name, r.name);
+    std::string localExtra = r.extra + UnixModeExtra(item.mode);
     DosDateTime(item.modified, r.modDate, r.modTime);
     r.localOffset = Offset32(PackageSize());
-    if (item.isFolder) {
-      r.versionNeeded = VERSION_FOLDER;
-      r.externalAttributes = DOS_ATTRIBUTE_FOLDER;
-      WritePackage(LocalHeaderBytes(r, r.extra));
-    } else {
-      // The header goes first with its sizes still 0 and is written again
-      // once the data is in.
-      WritePackage(LocalHeaderBytes(r, r.extra));
-      WriteFileData(item, level, r);
-      WritePackageAt(r.localOffset, LocalHeaderBytes(r, r.extra));
+    switch (item.kind) {
+      case ItemKind::FOLDER:
+        r.versionNeeded = VERSION_FOLDER;
+        WritePackage(LocalHeaderBytes(r, localExtra));
+        break;
+      case ItemKind::LINK:
+        // The target as the link's data, stored: it is a few bytes.
+        r.versionNeeded = VERSION_STORED;
+        r.crc32 = static_cast<uint32_t>(
+            crc32_z(0, reinterpret_cast<const Bytef*>(item.linkTarget.data()), item.linkTarget.size()));
+        r.compressedSize = r.uncompressedSize = static_cast<uint32_t>(item.linkTarget.size());
+        WritePackage(LocalHeaderBytes(r, localExtra));
+        WritePackage(item.linkTarget);
+        break;
+      case ItemKind::REGULAR:
+        // The header goes first with its sizes still 0 and is written again
+        // once the data is in.
+        WritePackage(LocalHeaderBytes(r, localExtra));
+        WriteFileData(item, level, r);
+        WritePackageAt(r.localOffset, LocalHeaderBytes(r, localExtra));
+        break;
     }
     records.push_back(r);
   }

@@ -6,30 +6,46 @@
 #include <string>
 #include <vector>
 
+#include "tools/pack/entry_name.h"
 #include "tools/pack/zip_format.h"
+
+enum class ItemKind { REGULAR, FOLDER, LINK };
 
 struct FolderItem {
   std::string hostPath;  // where to read it
   std::string utf8Name;  // relative, "/" separators; folders end in "/"
   std::string storedName;  // as stored: the same UTF-8
-  bool isFolder = false;
+  ItemKind kind = ItemKind::REGULAR;
+  uint16_t mode = 0;  // the Unix mode: file type and permission bits
   int64_t modified = 0;  // seconds since 1970
   uint64_t size = 0;  // of a file, as the walk found it
+  std::string linkTarget;  // of a symbolic link
 };
 
-// Walks the folder in sorted order and checks every name; anything the stub
-// could not take is added to `problems`, and the walk goes on. Names matching an exclude pattern are left out
-// unseen: a pattern with a "/" is matched (shell wildcards, "*" not crossing
-// "/") against the name relative to the folder, one without against each
-// file's and folder's own name. A symbolic link to a file inside the folder
-// is packed as that file; one to a folder, one leading out of the folder and
-// one leading nowhere are problems. The file at `skipPath` (the package about
-// to be replaced) is left out. Only empty folders get an entry of their own.
-std::vector<FolderItem> CollectFolder(const std::string& folder, const std::string& skipPath,
-                                      const std::vector<std::string>& excludes, std::vector<std::string>& problems);
+struct FolderOptions {
+  // Names matching a pattern are left out unseen: a pattern with a "/" is
+  // matched (shell wildcards, "*" not crossing "/") against the name
+  // relative to the folder, one without against each file's and folder's own
+  // name.
+  std::vector<std::string> excludes;
+  // Symbolic links are packed as links, whatever they lead to; with
+  // followLinks, what they lead to is packed in their place.
+  bool followLinks = false;
+  // The package about to be written: left out when it is an older package,
+  // and a problem when it is any other file of the input.
+  std::string output;
+};
 
-// Writes the entries at the end of the package, deflated at `level` (0 to
-// 9) unless storing is smaller, and adds their central records.
+// Walks the folder in sorted order, every folder before what it holds, and
+// checks every name; anything the stub could not take is added to
+// `problems`, and the walk goes on.
+std::vector<FolderItem> CollectFolder(const std::string& folder, const FolderOptions& options,
+                                      std::vector<std::string>& problems);
+
+// Writes the entries at the end of the package, files deflated at `level`
+// (0 to 9) unless storing is smaller, and adds their central records. Every
+// entry is made by Unix, with its mode in the central record and in the
+// local extra field the stub reads.
 void WriteFolderEntries(const std::vector<FolderItem>& items, int level, std::vector<CentralRecord>& records);
 
 // DOS date and time (local time, 2-second steps) of a time, held within

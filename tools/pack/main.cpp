@@ -52,6 +52,7 @@ const char* const HELP_TEXT =
     "                    is matched against the name relative to INPUT, one\n"
     "                    without against each file's and folder's own name;\n"
     "                    wildcards * ? [...], \"*\" not crossing \"/\"\n"
+    "  --follow-links    pack what a folder's symbolic links lead to, not the links\n"
     "  -0 ... -9         deflate level for a folder's files (default 9, -0 stores);\n"
     "                    a file is stored whenever deflating does not make it smaller\n"
     "  --stub PATH       the stub (default: the korvex-sfx beside korvex-pack, else\n"
@@ -64,14 +65,14 @@ const char* const HELP_TEXT =
     "  --no-crc          store no stub CRC: the package skips its self-check\n"
     "  --no-end-check    store no end-record offset: the package skips that check\n"
     "\n"
-    "A folder's symbolic links: one to a file inside INPUT is packed as that file;\n"
-    "one to a folder, one leading out of INPUT and one leading nowhere are refused\n"
-    "(leave them out with --exclude). Text is given in UTF-8 and stored in\n"
-    "UTF-8; names that are not plain ASCII carry ZIP flag bit 11. Names with\n"
-    "control characters, names the package could not write safely and names\n"
-    "longer than 260 bytes are refused. A ZIP input must not use ZIP64,\n"
-    "encryption, or methods other than stored and deflated. Every problem of\n"
-    "the input is listed before korvex-pack gives up.\n"
+    "Every file, folder and symbolic link is packed with its permission bits, as\n"
+    "Info-ZIP's zip -y packs them; a folder's symbolic links are packed as links,\n"
+    "wherever they lead. Text is given in UTF-8 and stored in UTF-8; names that\n"
+    "are not plain ASCII carry ZIP flag bit 11. Names with control characters,\n"
+    "names the package could not write safely (a colon, for a Windows stub) and\n"
+    "names longer than 260 bytes are refused. A ZIP input must not need ZIP64,\n"
+    "use encryption, or methods other than stored and deflated. Every problem\n"
+    "of the input is listed before korvex-pack gives up.\n"
     "On a terminal, a long job shows how much of the input has been read.\n"
     "\n"
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 bad usage.\n";
@@ -80,7 +81,7 @@ struct Options {
   std::string output;
   std::string input;
   std::string stub;  // empty: the korvex-sfx beside korvex-pack, else the installed one
-  std::vector<std::string> excludes;
+  FolderOptions folder;
   Settings settings;
   uint8_t options = 0;
   bool withCrc = true;
@@ -146,11 +147,13 @@ Options ParseArguments(int argc, char** argv) {
       o.settings.fifth = takeValue();
       o.settings.haveFifth = true;
     } else if (name == "--exclude") {
-      o.excludes.push_back(takeValue());
-      if (o.excludes.back().empty()) UsageError("--exclude needs a pattern");
+      o.folder.excludes.push_back(takeValue());
+      if (o.folder.excludes.back().empty()) UsageError("--exclude needs a pattern");
     } else if (name == "--stub") {
       o.stub = takeValue();
       if (o.stub.empty()) UsageError("--stub needs a path");
+    } else if (flag && name == "--follow-links") {
+      o.folder.followLinks = true;
     } else if (flag && name == "--overwrite") {
       o.options |= OPT_OVERWRITE;
     } else if (flag && name == "--3d") {
@@ -202,16 +205,9 @@ bool SameFile(const struct stat& a, const std::string& path) {
 
 // The names the package stores, and which are symbolic links.
 std::vector<PackedName> PackedNames(const std::vector<FolderItem>& items, const ZipInput& zip) {
-  constexpr uint16_t MADE_BY_UNIX = 3;
-  constexpr uint32_t UNIX_TYPE = 0170000;
-  constexpr uint32_t UNIX_LINK = 0120000;
   std::vector<PackedName> names;
-  for (const FolderItem& item : items) names.push_back({item.storedName, false});
-  for (const ZipEntry& entry : zip.entries) {
-    const CentralRecord& r = entry.record;
-    bool link = r.versionMadeBy >> 8 == MADE_BY_UNIX && (r.externalAttributes >> 16 & UNIX_TYPE) == UNIX_LINK;
-    names.push_back({r.name, link});
-  }
+  for (const FolderItem& item : items) names.push_back({item.storedName, item.kind == ItemKind::LINK});
+  for (const ZipEntry& entry : zip.entries) names.push_back({entry.record.name, entry.link});
   return names;
 }
 
@@ -258,12 +254,18 @@ void Pack(const Options& o, const char* argv0) {
   ZipInput zip;
   try {
     if (folderInput) {
-      items = CollectFolder(o.input, o.output, o.excludes, problems);
+      FolderOptions folder = o.folder;
+      folder.output = o.output;
+      items = CollectFolder(o.input, folder, problems);
     } else {
       zip = ReadZip(o.input);
     }
   } catch (const PackError& e) {
     problems.push_back(e.what());
+  }
+  // A package of nothing would be no ZIP that unzip programs open.
+  if (problems.empty() && folderInput && items.empty()) {
+    problems.push_back(Printable(o.input) + ": no files or folders; nothing to pack");
   }
   // The Windows stub (a PE image) unzips fewer names than Linux stores.
   if (stub.pe.checkSumAt != 0 && !o.allowSkipped) {

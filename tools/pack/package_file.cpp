@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -41,7 +42,11 @@ void CreatePackage(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string pattern = folder + "." + base + ".korvex-pack-XXXXXX";
+  // Beside the package and named after it where that name fits a folder
+  // entry; a package of a long name gets a short temporary name.
+  std::string temporary = "." + base + ".korvex-pack-XXXXXX";
+  if (temporary.size() > NAME_MAX) temporary = ".korvex-pack-XXXXXX";
+  std::string pattern = folder + temporary;
   if (pattern.size() >= sizeof tempPathForSignal) Fail(Printable(path) + ": path too long");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

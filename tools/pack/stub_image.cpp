@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "base/format.h"
 #include "tools/pack/fail.h"
 #include "tools/pack/input_file.h"
@@ -43,6 +45,17 @@ StubImage LoadStub(const std::string& path) {
     stub.signatureDropped = true;
   }
   return stub;
+}
+
+bool IsPackage(const std::string& path) {
+  // Every stub carries its block well within this.
+  constexpr uint64_t LOOKED_AT = 16 << 20;
+  InputFile file = OpenInput(path);
+  std::string head = ReadAt(file, 0, static_cast<size_t>(std::min(file.size, LOOKED_AT)));
+  CloseInput(file);
+  size_t at = head.find(SIGNATURE);
+  return at != std::string::npos && head.size() - at >= CONFIG_BLOCK_SIZE &&
+         Get32(head, at + CONFIG_ARCHIVE_OFFSET_OFFSET) != 0;
 }
 
 void FillConfigBlock(std::string& region, const StubImage& stub, const BlockFields& fields) {

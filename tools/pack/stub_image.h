@@ -31,6 +31,10 @@ struct StubImage {
 // not at the end of the file, where signing puts it, is refused.
 StubImage LoadStub(const std::string& path);
 
+// Whether the file is a package that korvex-pack made: a stub whose
+// configuration block is filled in, within the file's first megabytes.
+bool IsPackage(const std::string& path);
+
 struct BlockFields {
   uint32_t archiveOffset;
   uint32_t settingsOffset;  // 0: no settings block

@@ -101,6 +101,28 @@ std::string UnicodePathExtra(const std::string& storedName, const std::string& u
   return s + utf8Name;
 }
 
+uint16_t UnixModeOf(const CentralRecord& r) {
+  if (r.versionMadeBy >> 8 != HOST_UNIX) return 0;
+  return static_cast<uint16_t>(r.externalAttributes >> 16);
+}
+
+uint32_t ExternalAttributesOf(uint16_t mode) {
+  constexpr uint32_t DOS_READ_ONLY = 0x01;
+  constexpr uint32_t DOS_FOLDER = 0x10;
+  constexpr uint16_t OWNER_WRITE = 0200;
+  uint32_t dos = (mode & UNIX_TYPE_MASK) == UNIX_TYPE_FOLDER ? DOS_FOLDER : 0;
+  if (!(mode & OWNER_WRITE)) dos |= DOS_READ_ONLY;
+  return static_cast<uint32_t>(mode) << 16 | dos;
+}
+
+std::string UnixModeExtra(uint16_t mode) {
+  std::string s;
+  Put16(s, EXTRA_UNIX_MODE);
+  Put16(s, UNIX_MODE_FIELD_SIZE);
+  Put16(s, mode);
+  return s;
+}
+
 uint32_t Offset32(uint64_t offset) {
   if (offset > MAX_OFFSET) Fail("the package would pass 4 GB, more than a ZIP without ZIP64 can hold");
   return static_cast<uint32_t>(offset);

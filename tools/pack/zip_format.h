@@ -22,6 +22,25 @@ constexpr uint16_t EXTRA_UNICODE_PATH = 0x7075;
 // nothing else, and unzip programs pass over fields they do not know.
 constexpr uint16_t EXTRA_PADDING = 0x786B;  // "kx"
 
+// The version needed to extract what the builder writes: 2.0 for deflated
+// data and for a folder, 1.0 for the rest.
+constexpr uint16_t VERSION_STORED = 10;
+constexpr uint16_t VERSION_DEFLATED = 20;
+constexpr uint16_t VERSION_FOLDER = 20;
+inline uint16_t VersionNeeded(uint16_t method, bool folder) {
+  return folder ? VERSION_FOLDER : method == METHOD_DEFLATED ? VERSION_DEFLATED : VERSION_STORED;
+}
+
+// "Version made by" Unix, ZIP 3.0, as Info-ZIP's zip writes it: the
+// external attributes then hold the Unix mode in their high half.
+constexpr uint16_t MADE_BY_UNIX = HOST_UNIX << 8 | 30;
+
+// The external attributes of a Unix mode: the mode in the high half, and the
+// DOS attributes that say the same (folder, read-only) in the low byte.
+uint32_t ExternalAttributesOf(uint16_t mode);
+// The local extra field that carries the mode to the stub.
+std::string UnixModeExtra(uint16_t mode);
+
 // The largest entry count and offset a ZIP without ZIP64 can hold.
 constexpr uint64_t MAX_ENTRIES = 0xFFFF;
 constexpr uint64_t MAX_OFFSET = 0xFFFFFFFF;
@@ -44,6 +63,10 @@ struct CentralRecord {
   uint32_t externalAttributes = 0;
   uint32_t localOffset = 0;
 };
+
+// The Unix mode of a record made by Unix, or 0 when it has none (another
+// host, or all mode bits clear, which unzip takes for no mode either).
+uint16_t UnixModeOf(const CentralRecord& r);
 
 uint16_t Get16(const std::string& s, size_t at);
 uint32_t Get32(const std::string& s, size_t at);

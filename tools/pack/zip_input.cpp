@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "platform/common/utf8.h"
 #include "tools/pack/codepage.h"
@@ -15,6 +16,9 @@ namespace {
 
 constexpr size_t MAX_COMMENT = 0xFFFF;
 constexpr size_t PIECE_SIZE = 65536;
+// Of an entry's data, what a check of a link's target needs: one byte past
+// the longest target.
+constexpr size_t MAX_KEPT_CONTENT = MAX_LINK_TARGET + 1;
 constexpr uint16_t MARK16 = 0xFFFF;  // ZIP64: the real value is elsewhere
 constexpr uint32_t MARK32 = 0xFFFFFFFF;
 
@@ -31,14 +35,18 @@ struct EndRecord {
 
 // The end record: the last one whose comment fits the file exactly, or
 // failing that the last one whose comment fits at all (bytes appended
-// after an archive are dropped).
+// after an archive are dropped). Info-ZIP's unzip takes the last signature
+// whatever its comment length says: where that is another record, the file
+// holds two archives and the one packed would not be the one unzip lists.
 EndRecord FindEndRecord(const InputFile& file) {
   size_t tailSize = static_cast<size_t>(std::min<uint64_t>(file.size, END_RECORD_SIZE + MAX_COMMENT));
   uint64_t tailStart = file.size - tailSize;
   std::string tail = ReadAt(file, tailStart, tailSize);
   size_t best = std::string::npos;
+  size_t last = std::string::npos;
   for (size_t at = tailSize >= END_RECORD_SIZE ? tailSize - END_RECORD_SIZE + 1 : 0; at-- > 0;) {
     if (Get32(tail, at) != END_SIGNATURE) continue;
+    if (last == std::string::npos) last = at;
     size_t end = at + END_RECORD_SIZE + Get16(tail, at + END_COMMENT_LENGTH);
     if (end == tailSize) {
       best = at;
@@ -46,7 +54,13 @@ EndRecord FindEndRecord(const InputFile& file) {
     }
     if (end < tailSize && best == std::string::npos) best = at;
   }
-  if (best == std::string::npos) Fail(Printable(file.path) + ": not a ZIP file (no end record)");
+  std::string name = Printable(file.path);
+  if (last == std::string::npos) Fail(name + ": not a ZIP file (no end record)");
+  if (best != last) {
+    Fail(name + ": ambiguous: unzip reads the end record at byte " + std::to_string(tailStart + last) +
+         (best == std::string::npos ? ", whose comment runs past the end of the file"
+                                    : ", not the one at byte " + std::to_string(tailStart + best)));
+  }
   return EndRecord{tailStart + best,
                    Get16(tail, best + END_DISK),
                    Get16(tail, best + END_CENTRAL_DISK),
@@ -58,7 +72,42 @@ EndRecord FindEndRecord(const InputFile& file) {
 }
 
 [[noreturn]] void FailZip64(const std::string& where) {
-  Fail(where + ": ZIP64, which the stub cannot read (Info-ZIP zip writes none with -fz-)");
+  Fail(where + ": ZIP64 sizes or offsets past 4 GB, which the stub cannot read");
+}
+
+// ZIP64 fields hold a value that does not fit its 32-bit (or 16-bit) field,
+// which then holds all ones. Archives written without knowing the sizes
+// ahead (zip reading standard input, Python's force_zip64) use them for
+// values that do fit: those are taken, and the package needs no ZIP64.
+struct Zip64Values {
+  std::string field;  // the ZIP64 field's data, 8 bytes a value
+  size_t at = 0;
+  std::string where;
+};
+
+Zip64Values FindZip64(const std::string& extra, const std::string& where) {
+  Zip64Values v;
+  v.where = where;
+  size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    size_t length = Get16(extra, at + 2);
+    if (at + 4 + length > extra.size()) break;
+    if (Get16(extra, at) == EXTRA_ZIP64) {
+      v.field = extra.substr(at + 4, length);
+      break;
+    }
+    at += 4 + length;
+  }
+  return v;
+}
+
+// The next value of the field, which must fit in 32 bits less one.
+uint32_t NextZip64(Zip64Values& v) {
+  if (v.at + 8 > v.field.size()) Fail(v.where + ": ZIP64 field missing or too short");
+  uint64_t value = Get32(v.field, v.at) | static_cast<uint64_t>(Get32(v.field, v.at + 4)) << 32;
+  v.at += 8;
+  if (value >= MARK32) FailZip64(v.where);
+  return static_cast<uint32_t>(value);
 }
 
 bool IsAscii(const std::string& s) {
@@ -104,23 +153,32 @@ std::string Hex32(uint32_t value) {
 // two must tell the same story, or the package would not be what every
 // other unzip program sees. With bit 3 the local CRC and sizes may be zero,
 // their real values following the data.
-void CheckLocalAgrees(const std::string& header, const std::string& localName, const std::string& rawName,
-                      const CentralRecord& r, const std::string& where) {
+void CheckLocalAgrees(const std::string& header, const std::string& localName, const std::string& localExtra,
+                      const std::string& rawName, const CentralRecord& r, const std::string& where) {
   std::string disagree = where + ": local header and central directory disagree on the ";
   if (localName != rawName) Fail(disagree + "name");
   if (Get16(header, LOCAL_METHOD) != r.method) Fail(disagree + "compression method");
   bool streamed = (Get16(header, LOCAL_FLAGS) & FLAG_DATA_DESCRIPTOR) != 0;
+  uint32_t compressed = Get32(header, LOCAL_COMPRESSED_SIZE);
+  uint32_t uncompressed = Get32(header, LOCAL_UNCOMPRESSED_SIZE);
+  // A local ZIP64 field holds both sizes, the uncompressed first.
+  if (compressed == MARK32 || uncompressed == MARK32) {
+    Zip64Values zip64 = FindZip64(localExtra, where + " (local header)");
+    uint32_t realUncompressed = NextZip64(zip64);
+    uint32_t realCompressed = NextZip64(zip64);
+    if (uncompressed == MARK32) uncompressed = realUncompressed;
+    if (compressed == MARK32) compressed = realCompressed;
+  }
   struct Field {
-    size_t at;
+    uint32_t local;
     uint32_t central;
     const char* what;
   };
-  const Field fields[] = {{LOCAL_CRC32, r.crc32, "CRC-32"},
-                          {LOCAL_COMPRESSED_SIZE, r.compressedSize, "compressed size"},
-                          {LOCAL_UNCOMPRESSED_SIZE, r.uncompressedSize, "uncompressed size"}};
+  const Field fields[] = {{Get32(header, LOCAL_CRC32), r.crc32, "CRC-32"},
+                          {compressed, r.compressedSize, "compressed size"},
+                          {uncompressed, r.uncompressedSize, "uncompressed size"}};
   for (const Field& f : fields) {
-    uint32_t local = Get32(header, f.at);
-    if (local != f.central && !(streamed && local == 0)) Fail(disagree + f.what);
+    if (f.local != f.central && !(streamed && f.local == 0)) Fail(disagree + f.what);
   }
 }
 
@@ -128,7 +186,7 @@ void CheckLocalAgrees(const std::string& header, const std::string& localName, c
 // zlib, which must end its stream exactly at the end of the compressed size
 // (the stub reads no further, and nothing after it). What comes out must be
 // the declared size and CRC.
-void CheckData(const InputFile& file, const ZipEntry& e, const std::string& where) {
+void CheckData(const InputFile& file, const ZipEntry& e, const std::string& where, std::string* content = nullptr) {
   const CentralRecord& r = e.record;
   uLong crc = crc32_z(0, nullptr, 0);
   uint64_t produced = 0;
@@ -145,6 +203,7 @@ void CheckData(const InputFile& file, const ZipEntry& e, const std::string& wher
       ReadPiece();
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
       produced += piece.size();
+      if (content && content->size() < MAX_KEPT_CONTENT) content->append(piece, 0, MAX_KEPT_CONTENT - content->size());
     }
   } else {
     z_stream z = {};
@@ -163,6 +222,9 @@ void CheckData(const InputFile& file, const ZipEntry& e, const std::string& wher
       size_t n = out.size() - z.avail_out;
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(out.data()), n);
       produced += n;
+      if (content && content->size() < MAX_KEPT_CONTENT) {
+        content->append(out, 0, std::min(n, MAX_KEPT_CONTENT - content->size()));
+      }
       if (status == Z_STREAM_END) {
         if (z.avail_in > 0 || left > 0) problem = "its stream ends before its compressed size";
         break;
@@ -252,8 +314,15 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   }
   std::string where = Printable(file.path) + ": entry " + (name.empty() ? "\"\"" : Printable(name));
 
-  if (r.compressedSize == MARK32 || r.uncompressedSize == MARK32 || localOffset == MARK32 || disk == MARK16) {
-    FailZip64(where);
+  CheckExtraBlocks(extra, where, "central directory");
+  // The central ZIP64 field holds the values whose fields are all ones, in
+  // this order.
+  if (r.uncompressedSize == MARK32 || r.compressedSize == MARK32 || localOffset == MARK32 || disk == MARK16) {
+    Zip64Values zip64 = FindZip64(extra, where);
+    if (r.uncompressedSize == MARK32) r.uncompressedSize = NextZip64(zip64);
+    if (r.compressedSize == MARK32) r.compressedSize = NextZip64(zip64);
+    if (localOffset == MARK32) localOffset = NextZip64(zip64);
+    if (disk == MARK16) FailZip64(where);
   }
   if (disk != 0) Fail(where + ": on another disk of a multi-disk archive");
   if (r.flags & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION)) Fail(where + ": encrypted, which the stub cannot extract");
@@ -263,15 +332,18 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   CheckStoredName(name, where);
   r.name = name;
   char last = r.name.back();
-  if ((last == '/' || last == '\\') && r.compressedSize != 0) Fail(where + ": folder entry that holds data");
+  bool folder = last == '/' || last == '\\';
+  // jar deflates its folder entries: the empty deflate stream, which holds
+  // nothing (the data check below makes sure of it).
+  if (folder && r.uncompressedSize != 0) Fail(where + ": folder entry that holds data");
   if (r.method == METHOD_STORED && r.compressedSize != r.uncompressedSize) Fail(where + ": stored entry whose two sizes differ");
-
-  CheckExtraBlocks(extra, where, "central directory");
   // ZIP64 fields say nothing once every size is real; Unicode Path fields
   // are made anew for the name as stored, padding for the package made. Bit 11 covers the comment too, so
   // a code page 437 comment is converted with the name.
   std::string unicodePath = UnicodePathExtra(r.name, r.name);
-  std::string keptExtra = WithoutExtra(WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH), EXTRA_PADDING);
+  std::string keptExtra =
+      WithoutExtra(WithoutExtra(WithoutExtra(WithoutExtra(extra, EXTRA_ZIP64), EXTRA_UNICODE_PATH), EXTRA_PADDING),
+                   EXTRA_UNIX_MODE);
   r.flags &= static_cast<uint16_t>(~(FLAG_DATA_DESCRIPTOR | FLAG_UTF8));
   if (wasUtf8 || NameFlags(r.name) != 0) {
     if (!wasUtf8) r.comment = Utf8FromCp437(r.comment);
@@ -286,16 +358,114 @@ ZipEntry ReadEntry(const InputFile& file, const std::string& central, size_t& at
   if (Get16(header, LOCAL_FLAGS) & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION)) Fail(where + ": encrypted, which the stub cannot extract");
   uint64_t localNameLength = Get16(header, LOCAL_NAME_LENGTH);
   uint64_t localExtraLength = Get16(header, LOCAL_EXTRA_LENGTH);
-  CheckLocalAgrees(header, ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE, localNameLength), raw, r,
-                   where);
   std::string localExtra = ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength, localExtraLength);
   CheckExtraBlocks(localExtra, where, "local header");
-  localExtra = unicodePath + WithoutExtra(WithoutExtra(localExtra, EXTRA_ZIP64), EXTRA_UNICODE_PATH);
+  CheckLocalAgrees(header, ReadAt(file, static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE, localNameLength), localExtra,
+                   raw, r, where);
+  // The mode field is korvex-pack's own: made anew from the central record,
+  // whatever the input's local header holds.
+  uint16_t mode = UnixModeOf(r);
+  localExtra = unicodePath +
+               WithoutExtra(WithoutExtra(WithoutExtra(localExtra, EXTRA_ZIP64), EXTRA_UNICODE_PATH), EXTRA_UNIX_MODE) +
+               (mode ? UnixModeExtra(mode) : "");
   e.localExtra = CheckedExtra(localExtra, where);
   e.dataOffset = static_cast<uint64_t>(local) + LOCAL_RECORD_SIZE + localNameLength + localExtraLength;
   if (e.dataOffset + r.compressedSize > centralStart) Fail(where + ": data runs into the central directory");
-  CheckData(file, e, where);
+  bool link = (mode & UNIX_TYPE_MASK) == UNIX_TYPE_LINK;
+  if (link && folder) Fail(where + ": symbolic link named as a folder");
+  std::string content;
+  CheckData(file, e, where, link ? &content : nullptr);
+  if (link) CheckLinkTarget(content, where);
+  e.link = link;
+  if (folder) {
+    r.method = METHOD_STORED;
+    r.compressedSize = 0;
+  }
+  // What extracting the entry as the package holds it needs, whatever the
+  // input said (unzip passes over an entry that asks for a later version).
+  r.versionNeeded = VersionNeeded(r.method, folder);
   return e;
+}
+
+uint64_t Get64(const std::string& s, size_t at) { return Get32(s, at) | static_cast<uint64_t>(Get32(s, at + 4)) << 32; }
+
+// An end record's field that is all ones takes the ZIP64 value; any other
+// must be the same.
+template <typename Field>
+void TakeZip64Value(Field& field, uint64_t value, const std::string& disagree) {
+  if (field == static_cast<Field>(~Field{0})) {
+    field = static_cast<Field>(value);
+  } else if (field != value) {
+    Fail(disagree);
+  }
+}
+
+// The ZIP64 end record, found through the locator in front of the end
+// record. Its values stand in for the end record's fields that are all ones
+// (they must fit those fields: the package has no ZIP64), and the central
+// directory ends where it starts, which is returned.
+uint64_t TakeZip64EndRecord(const InputFile& file, EndRecord& end) {
+  constexpr size_t RECORD_SIZE = 56;  // without extensible data
+  std::string name = Printable(file.path);
+  std::string damaged = name + ": damaged ZIP64 end record";
+  uint64_t locatorAt = end.offset - ZIP64_LOCATOR_SIZE;
+  std::string locator = ReadAt(file, locatorAt, ZIP64_LOCATOR_SIZE);
+  if (Get32(locator, 4) != 0 || Get32(locator, 16) != 1) Fail(name + ": part of a multi-disk archive");
+  // The record lies right in front of the locator: where the locator says,
+  // or, in an archive with bytes put before it, one record's size before.
+  uint64_t recordAt = Get64(locator, 8);
+  std::string record;
+  if (recordAt < locatorAt && locatorAt - recordAt >= RECORD_SIZE) {
+    record = ReadAt(file, recordAt, RECORD_SIZE);
+    if (Get32(record, 0) != ZIP64_END_SIGNATURE || recordAt + 12 + Get64(record, 4) != locatorAt) record.clear();
+  }
+  if (record.empty()) {
+    if (locatorAt < RECORD_SIZE) Fail(damaged);
+    recordAt = locatorAt - RECORD_SIZE;
+    record = ReadAt(file, recordAt, RECORD_SIZE);
+    if (Get32(record, 0) != ZIP64_END_SIGNATURE || Get64(record, 4) != RECORD_SIZE - 12) Fail(damaged);
+  }
+  if (Get32(record, 16) != 0 || Get32(record, 20) != 0 || Get64(record, 24) != Get64(record, 32)) {
+    Fail(name + ": part of a multi-disk archive");
+  }
+  uint64_t entries = Get64(record, 32);
+  uint64_t centralSize = Get64(record, 40);
+  uint64_t centralOffset = Get64(record, 48);
+  if (entries >= MARK16 || centralSize >= MARK32 || centralOffset >= MARK32) FailZip64(name);
+  std::string disagree = name + ": its end record and ZIP64 end record disagree";
+  TakeZip64Value(end.entries, entries, disagree);
+  TakeZip64Value(end.entriesHere, entries, disagree);
+  TakeZip64Value(end.centralSize, centralSize, disagree);
+  TakeZip64Value(end.centralOffset, centralOffset, disagree);
+  if (end.disk == MARK16) end.disk = 0;
+  if (end.centralDisk == MARK16) end.centralDisk = 0;
+  return recordAt;
+}
+
+// Links are made at the end of a run: an entry below a link's name would
+// be written into a folder of that name, and the link then not made (unzip
+// does the same), or with another program written through the link.
+void CheckNothingBelowLinks(const ZipInput& zip, const std::string& name) {
+  auto Slashed = [](std::string s) {
+    for (char& c : s) {
+      if (c == '\\') c = '/';
+    }
+    return s;
+  };
+  std::set<std::string> links;
+  for (const ZipEntry& e : zip.entries) {
+    if (e.link) links.insert(Slashed(e.record.name));
+  }
+  if (links.empty()) return;
+  for (const ZipEntry& e : zip.entries) {
+    std::string entry = Slashed(e.record.name);
+    for (size_t slash = entry.find('/'); slash != std::string::npos; slash = entry.find('/', slash + 1)) {
+      auto link = links.find(entry.substr(0, slash));
+      if (link != links.end()) {
+        Fail(name + ": entry " + Printable(e.record.name) + " lies below the symbolic link " + Printable(*link));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -306,9 +476,10 @@ ZipInput ReadZip(const std::string& path) {
   const InputFile& file = zip.file;
   std::string name = Printable(path);
   EndRecord end = FindEndRecord(file);
+  uint64_t directoryEnd = end.offset;
   if (end.offset >= ZIP64_LOCATOR_SIZE &&
       Get32(ReadAt(file, end.offset - ZIP64_LOCATOR_SIZE, ZIP_SIGNATURE_SIZE), 0) == ZIP64_LOCATOR_SIGNATURE) {
-    FailZip64(name);
+    directoryEnd = TakeZip64EndRecord(file, end);
   }
   if (end.disk == MARK16 || end.centralDisk == MARK16 || end.entriesHere == MARK16 || end.entries == MARK16 ||
       end.centralSize == MARK32 || end.centralOffset == MARK32) {
@@ -317,18 +488,22 @@ ZipInput ReadZip(const std::string& path) {
   if (end.disk != 0 || end.centralDisk != 0 || end.entriesHere != end.entries) {
     Fail(name + ": part of a multi-disk archive");
   }
-  if (end.centralSize > end.offset) Fail(name + ": damaged central directory");
+  if (end.entries == 0) Fail(name + ": no entries; nothing to pack");
+  if (end.centralSize > directoryEnd) Fail(name + ": damaged central directory");
   // Where the directory really is; the difference to where the end record
   // says it is shifts every offset (an archive with bytes put before it).
-  uint64_t centralStart = end.offset - end.centralSize;
+  uint64_t centralStart = directoryEnd - end.centralSize;
   int64_t shift = static_cast<int64_t>(centralStart) - static_cast<int64_t>(end.centralOffset);
   std::string central = ReadAt(file, centralStart, end.centralSize);
   size_t at = 0;
-  for (uint16_t i = 0; i < end.entries; i++) zip.entries.push_back(ReadEntry(file, central, at, shift, centralStart));
+  for (uint16_t i = 0; i < end.entries; i++) {
+    zip.entries.push_back(ReadEntry(file, central, at, shift, centralStart));
+  }
   if (at + ZIP_SIGNATURE_SIZE <= central.size() && Get32(central, at) == CENTRAL_SIGNATURE) {
     Fail(name + ": more entries than its end record counts (ZIP64?)");
   }
   zip.comment = ReadAt(file, end.offset + END_RECORD_SIZE, end.commentLength);
+  CheckNothingBelowLinks(zip, name);
   return zip;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pack/entry_name.h"
 #include "tools/pack/input_file.h"
 #include "tools/pack/zip_format.h"
 
@@ -18,6 +19,7 @@ struct ZipEntry {
   CentralRecord record;  // as it will be written; localOffset is set then
   std::string localExtra;
   uint64_t dataOffset = 0;  // in the input file
+  bool link = false;  // a symbolic link: made by Unix with a link's mode
 };
 
 struct ZipInput {
@@ -27,8 +29,10 @@ struct ZipInput {
 };
 
 // Reads and checks the whole central directory; fails on anything the
-// stub cannot take: ZIP64, encryption, methods other than stored and
-// deflated, unsafe names, names that are not UTF-8 where they say so.
+// stub cannot take: sizes past 4 GB, encryption, methods other
+// than stored and deflated, unsafe names, names that are not UTF-8 where
+// they say so, symbolic links the stub would not make. Entries made by Unix
+// keep their mode, which their local headers repeat for the stub.
 ZipInput ReadZip(const std::string& path);
 
 void WriteZipEntries(ZipInput& zip, std::vector<CentralRecord>& records);

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ namespace desktop {
 
 namespace {
 
+// The longest folder the program's dialog takes: the platform's longest
+// path.
+constexpr size_t MAX_FOLDER_TEXT = 260;
 // The stack the platform reports; the program only checks that 256 more
 // bytes still fit in 16 bits.
 constexpr WORD STACK_SIZE = 14848;
@@ -39,6 +43,10 @@ bool threeDLook = false;
 char instanceObject;
 // The program ignores its command line; it gets an empty one.
 char commandLine[1] = "";
+// The words of the run the task was started for (TASKINFO::arguments), and
+// the pointers to them the program is given; kept for the task's life.
+std::vector<std::string> runWords;
+std::vector<char*> runWordPointers;
 
 void SayWhy(const std::string& why) {
   std::fprintf(stderr, "Korvex Self-Extractor: %s\n", utf8::Escaped(why).c_str());
@@ -132,9 +140,18 @@ BOOL InitTask(TASKINFO* info) {
     // The transcript already says which line is wrong.
     if (failed) return FALSE;
   } else if (folder != nullptr && *folder != '\0') {
+    // The program's folder takes the platform's longest path: a longer one
+    // would be cut into another folder.
+    if (std::strlen(folder) > MAX_FOLDER_TEXT) {
+      desktop::SayWhy("KORVEX_FOLDER is longer than the " + std::to_string(MAX_FOLDER_TEXT) +
+                      " bytes a folder may have");
+      return FALSE;
+    }
+    // Nobody at the screen: the program unzips into the folder by itself.
+    desktop::runWords = {"--target", folder};
     const char* overwrite = std::getenv("KORVEX_OVERWRITE");
-    bool replace = overwrite != nullptr && std::string(overwrite) == "1";
-    desktop::UseFrontEnd(desktop::StartUnattendedFrontEnd(folder, replace));
+    if (overwrite != nullptr && std::string(overwrite) == "1") desktop::runWords.push_back("--overwrite");
+    desktop::UseFrontEnd(desktop::StartUnattendedFrontEnd());
   } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::unique_ptr<desktop::FrontEnd> chosen = desktop::StartTerminalFrontEnd(why);
     if (!chosen) {
@@ -152,6 +169,10 @@ BOOL InitTask(TASKINFO* info) {
   info->commandLine = desktop::commandLine;
   info->showCommand = SW_SHOWNORMAL;
   info->stackSize = desktop::STACK_SIZE;
+  desktop::runWordPointers.clear();
+  for (std::string& word : desktop::runWords) desktop::runWordPointers.push_back(word.data());
+  info->argumentCount = static_cast<int>(desktop::runWordPointers.size());
+  info->arguments = desktop::runWordPointers.data();
   return TRUE;
 }
 
