@@ -142,8 +142,8 @@ BOOL InitTask(TASKINFO* info) {
   } else if (folder != nullptr && *folder != '\0') {
     // The program's folder takes the platform's longest path: a longer one
     // would be cut into another folder.
-    if (std::strlen(folder) > MAX_FOLDER_TEXT) {
-      desktop::SayWhy("KORVEX_FOLDER is longer than the " + std::to_string(MAX_FOLDER_TEXT) +
+    if (std::strlen(folder) > desktop::MAX_FOLDER_TEXT) {
+      desktop::SayWhy("KORVEX_FOLDER is longer than the " + std::to_string(desktop::MAX_FOLDER_TEXT) +
                       " bytes a folder may have");
       return FALSE;
     }
