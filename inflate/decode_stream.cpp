@@ -1,17 +1,19 @@
 // The stream decoder: one raw deflate stream (RFC 1951), block by block.
 //
-// Input comes only from the caller's ReadInput, a piece at a time, taken a
+// Input comes only from the caller's readInput, a piece at a time, taken a
 // byte at a time or (stored data and the fast loop of DecodeSymbols) in whole
-// runs; output goes only into the window, which FlushWindow passes to the
-// caller's WriteOutput when it is full and once at the end of the stream. A
-// stream that fails keeps what it decoded since the window was last passed on.
+// runs; output goes only into the window, which is passed to the caller's
+// writeOutput each time a window's worth is there and once at the end of
+// the stream. A stream that fails keeps what it decoded since the window was
+// last passed on.
 //
 // The decoder ends on any input: damaged data gives a result, and a stream
 // cut short ends with DECODE_DAMAGED as soon as it asks the exhausted input
 // for a second byte (one request past the end is a complete stream's
-// lookahead). Whatever leaves the caller's functions by the abort mechanism
-// (no table memory, a read or write error, the user's abort) leaves the
-// decoder too; the tables of the block in progress are released on the way.
+// lookahead). No memory for a table ends it with DECODE_NO_MEMORY. Whatever
+// leaves the caller's functions by an exception (a read or write error, the
+// user's abort) leaves the decoder too; the tables of the block in progress
+// are released on the way.
 #include <algorithm>
 #include <cstring>
 
@@ -27,8 +29,8 @@ constexpr unsigned MAX_DISTANCE_CODES = 30;
 // The fixed literal/length code numbers 288 symbols, two of them unused.
 constexpr unsigned FIXED_LITERAL_CODES = 288;
 // Root widths of the fixed codes and of the code-length code: each as wide
-// as the code's shortest lengths, so that most symbols take one lookup.
-constexpr uint16_t FIXED_LITERAL_BITS = 7;
+// as the code's longest lengths, so that every symbol takes one lookup.
+constexpr uint16_t FIXED_LITERAL_BITS = 9;
 constexpr uint16_t FIXED_DISTANCE_BITS = 5;
 constexpr uint16_t CODE_LENGTH_BITS = 7;
 
@@ -51,6 +53,7 @@ struct BlockTables {
 // counts as complete): an incomplete one is damaged data, an over-subscribed
 // one a bad code.
 uint16_t Refusal(uint16_t codeResult) {
+  if (codeResult == CODE_NO_MEMORY) return DECODE_NO_MEMORY;
   return codeResult == CODE_INCOMPLETE ? DECODE_DAMAGED : DECODE_BAD_CODE;
 }
 
@@ -83,7 +86,8 @@ uint16_t CopyStoredBlock(Decoder& d) {
       continue;
     }
     if (run > length) run = length;
-    if (run > WINDOW_SIZE - d.windowPos) run = WINDOW_SIZE - d.windowPos;
+    const unsigned room = TurnStart(d.windowPos) + WINDOW_SIZE - d.windowPos;
+    if (run > room) run = room;
     uint8_t* to = d.window + d.windowPos;
     std::memcpy(to, d.inputPtr, run);
     d.inputPtr += run;
@@ -91,10 +95,7 @@ uint16_t CopyStoredBlock(Decoder& d) {
     d.lastByte = to[run - 1];
     d.windowPos += run;
     length -= run;
-    if (d.windowPos == WINDOW_SIZE) {
-      FlushWindow(d, WINDOW_SIZE);
-      d.windowPos = 0;
-    }
+    if (run == room) PassFullTurn(d);
   }
   return DECODE_OK;
 }
@@ -115,10 +116,17 @@ uint16_t DecodeFixedBlock(Decoder& d) {
   uint16_t literalBits = FIXED_LITERAL_BITS;
   // Both codes are fixed: the literal/length code is complete, and thirty
   // 5-bit distance codes leave 2 of 32 patterns unused, which is accepted.
-  BuildHuffmanTable(lengths, FIXED_LITERAL_CODES, 257, LENGTH_BASE, LENGTH_EXTRA, &tables.literal, &literalBits);
+  // Only the memory for their tables can fail.
+  if (BuildHuffmanTable(lengths, FIXED_LITERAL_CODES, 257, LENGTH_BASE, LENGTH_EXTRA, &tables.literal,
+                        &literalBits) == CODE_NO_MEMORY) {
+    return DECODE_NO_MEMORY;
+  }
   for (symbol = 0; symbol < MAX_DISTANCE_CODES; symbol++) lengths[symbol] = 5;
   uint16_t distanceBits = FIXED_DISTANCE_BITS;
-  BuildHuffmanTable(lengths, MAX_DISTANCE_CODES, 0, DISTANCE_BASE, DISTANCE_EXTRA, &tables.distance, &distanceBits);
+  if (BuildHuffmanTable(lengths, MAX_DISTANCE_CODES, 0, DISTANCE_BASE, DISTANCE_EXTRA, &tables.distance,
+                        &distanceBits) == CODE_NO_MEMORY) {
+    return DECODE_NO_MEMORY;
+  }
   return DecodeSymbols(d, tables.literal, tables.distance, literalBits, distanceBits);
 }
 
@@ -191,13 +199,30 @@ uint16_t DecodeBlock(Decoder& d, uint16_t* lastBlock) {
   return result;
 }
 
+// Leaves in the second window of the ring what a single window would hold
+// at the stream's end, however it ended: the turn being written up to its
+// last byte, and from there on the turn before it. The next stream then
+// finds it where it begins, behind its first window.
+void SettleWindow(const Decoder& d) {
+  uint8_t* const first = d.window;
+  uint8_t* const second = d.window + WINDOW_SIZE;
+  if (d.windowPos < WINDOW_SIZE) {
+    // The turn before, if any, is in the second window already.
+    std::memcpy(second, first, d.windowPos);
+  } else {
+    // The turn being written is in place; the rest is the turn before.
+    const unsigned written = d.windowPos - WINDOW_SIZE;
+    std::memcpy(second + written, first + written, WINDOW_SIZE - written);
+  }
+}
+
 }  // namespace
 
 bool FetchBits(Decoder& d, unsigned n) {
   while (d.bitCount < n) {
     // An exhausted input leaves lastByte as it was: the last byte comes in
     // again, as lookahead whose bits a complete stream never uses.
-    if (d.inputCount == 0 && (d.inputCount = ReadInput(&d.inputPtr)) == 0) {
+    if (d.inputCount == 0 && (d.inputCount = ReadPiece(d)) == 0) {
       if (++d.pastEnd > 1) return false;
     } else {
       d.inputCount--;
@@ -209,24 +234,30 @@ bool FetchBits(Decoder& d, unsigned n) {
   return true;
 }
 
-uint16_t DecodeStream(DecoderState& decoder) {
+uint16_t DecodeStream(DecoderState& decoder, const DecoderIo& io) {
   // The window keeps its contents: a distance reaching back before the
   // stream copies what an earlier stream (or the zeroed block) left there.
+  // The stream begins in the first window of the ring, and the second holds
+  // the window it inherits.
   Decoder d = {};
   d.window = decoder.window;
   d.lastByte = decoder.lastByte;
-  // The last byte goes back to the state however the stream ends, an abort
-  // included.
-  struct KeepLastByte {
-    const Decoder& d;
+  d.io = &io;
+  // However the stream ends, an abort included, the last byte goes back to
+  // the state and the window is settled for the next stream.
+  struct Settle {
+    Decoder& d;
     DecoderState& decoder;
-    ~KeepLastByte() { decoder.lastByte = static_cast<uint16_t>(d.lastByte); }
-  } keep{d, decoder};
+    ~Settle() {
+      decoder.lastByte = static_cast<uint16_t>(d.lastByte);
+      SettleWindow(d);
+    }
+  } settle{d, decoder};
   uint16_t lastBlock = 0;
   do {
     const uint16_t result = DecodeBlock(d, &lastBlock);
     if (result != DECODE_OK) return result;
   } while (!lastBlock);
-  FlushWindow(d, d.windowPos);
+  FlushWindow(d);
   return DECODE_OK;
 }

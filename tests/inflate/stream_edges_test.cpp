@@ -1,10 +1,10 @@
 // Hand-made streams for the edges of the format: each says what it holds
 // and what the decoder must make of it.
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "base/abort.h"
 #include "base/state.h"
 #include "inflate/inflate.h"
 #include "platform/test_hooks.h"
@@ -330,13 +330,18 @@ TEST_F(StreamEdges, MatchesAcrossTheWindow) {
       // The second match copies old bytes just past the end of the first.
       {"bytes after a match kept", 32768 + 100, {{5, 8}, {10, 32768 - 1}}},
       {"short repeat near the window's end", 32768 - 258 - 1, {{3, 5}, {258, 2}}},
+      // The same two turns on: the output has passed the window twice.
+      {"second turn: source crosses the ring's end", 65536 + 20, {{30, 40}, {258, 9}}},
+      {"second turn: destination crosses the window's end", 65536 - 8, {{20, 1000}}},
+      {"second turn: bytes after a match kept", 65536 + 100, {{5, 8}, {10, 32768 - 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string data = Pattern(c.before);
     std::string expected = data;
     StreamWriter w;
-    w.Stored(false, data).Header(true, 1);
+    for (size_t at = 0; at < data.size(); at += 65535) w.Stored(false, data.substr(at, 65535));
+    w.Header(true, 1);
     for (const Match& m : c.matches) {
       FixedMatch(w, m.length, m.distance);
       for (unsigned i = 0; i < m.length; i++) expected += expected[expected.size() - m.distance];
@@ -347,9 +352,12 @@ TEST_F(StreamEdges, MatchesAcrossTheWindow) {
     w.FixedLiteral(256);
 
     const std::string stream = w.Finish();
-    Decoded decoded = DecodeFromMemory(stream, expected.size());
-    EXPECT_EQ(decoded.result, 0);
-    EXPECT_TRUE(decoded.output == expected);
+    Decoded decoded;
+    if (stream.size() <= 0xFFFF) {
+      decoded = DecodeFromMemory(stream, expected.size());
+      EXPECT_EQ(decoded.result, 0);
+      EXPECT_TRUE(decoded.output == expected);
+    }
     decoded = DecodeFromFile(stream, expected.size());
     EXPECT_EQ(decoded.result, 0);
     EXPECT_TRUE(decoded.output == expected);
@@ -375,6 +383,67 @@ TEST_F(StreamEdges, DistanceBeforeTheStream) {
   decoded = DecodeFromMemory(second.Finish(), 100);
   EXPECT_EQ(decoded.result, 0);
   EXPECT_EQ(decoded.output, "X567");
+}
+
+TEST_F(StreamEdges, WhatEachStreamLeavesInTheWindow) {
+  // Streams of every length through the window's turns, one that fails
+  // half-way (a stored block, then block type 3), then a stream that
+  // reaches back before its start at places before and after where the
+  // earlier ones stopped: it must find what a single 32 KB window, written
+  // in turn by every byte decoded, holds there.
+  std::string window(WINDOW_SIZE, '\0');
+  auto leave = [&](const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); i++) window[i % WINDOW_SIZE] = bytes[i];
+  };
+  struct Case {
+    const char* what;
+    size_t length;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"short stream", 100, false},       {"one window less a byte", 32767, false},
+      {"one window", 32768, false},       {"into the second turn", 32768 + 300, false},
+      {"into the third turn", 65536 + 700, false}, {"three windows and a bit", 3 * 32768 + 5, false},
+      {"fails in its second turn", 40000, true},  {"fails in its first turn", 1000, true},
+  };
+  size_t seed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = Pattern(c.length + seed);
+    data.erase(0, seed);
+    seed += 17;
+    StreamWriter earlier;
+    for (size_t at = 0; at < data.size(); at += 65535) {
+      earlier.Stored(!c.fails && at + 65535 >= data.size(), data.substr(at, 65535));
+    }
+    if (c.fails) earlier.Header(true, 3);
+    const Decoded first = Decode(earlier.Finish(), data.size() + 10);
+    EXPECT_EQ(first.result, c.fails ? DECODE_BAD_CODE : DECODE_OK);
+    // A failed stream passes on no more than its full turns.
+    leave(data);
+
+    StreamWriter probe;
+    probe.Header(true, 1).FixedLiteral('X');
+    std::string expected = "X";
+    const size_t end = data.size() % WINDOW_SIZE;
+    for (const size_t back : {size_t{1}, size_t{2}, end, end + 1, end + 40, size_t{WINDOW_SIZE - 1}}) {
+      // From the next output position p, the distance that reaches window
+      // position (end - back) of the stream before.
+      const size_t p = expected.size();
+      const unsigned distance = static_cast<unsigned>((p + WINDOW_SIZE - (end - back) % WINDOW_SIZE) % WINDOW_SIZE);
+      if (distance <= p || distance == 0) continue;
+      FixedMatch(probe, 12, distance);
+      for (size_t i = 0; i < 12; i++) {
+        const size_t at = expected.size();
+        expected += at >= distance ? expected[at - distance] : window[(at + WINDOW_SIZE - distance) % WINDOW_SIZE];
+      }
+    }
+    probe.FixedLiteral(256);
+    const Decoded second = DecodeFromMemory(probe.Finish(), 1000);
+    EXPECT_EQ(second.result, DECODE_OK);
+    EXPECT_TRUE(second.output == expected);
+    leave(expected);
+  }
 }
 
 TEST_F(StreamEdges, LookaheadPastTheLastByte) {
@@ -406,56 +475,79 @@ TEST_F(StreamEdges, LookaheadPastTheLastByte) {
 // The output sink
 // ---------------------------------------------------------------------------
 
-TEST_F(StreamEdges, MemoryOutputContinuesFromAnyCount) {
+// The extractor's sink takes the decoder's output into its 2048-byte buffer
+// and passes on each full buffer, wherever the buffer stood when the stream
+// began: here 1000 bytes in.
+TEST_F(StreamEdges, TheSinkPassesOnWholeBuffersFromAnyCount) {
   const std::string data = support::TextLike(40000, 3);
   StreamWriter w;
   w.Stored(true, data);
-  const Decoded decoded = DecodeFromMemory(w.Finish(), data.size(), 1000);
-  EXPECT_EQ(decoded.result, 0);
-  EXPECT_TRUE(decoded.output == data);
+  const std::string stream = w.Finish();
+  state.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
+  std::memset(state.outputBuffer, 'x', 1000);
+  state.outputPtr = state.outputBuffer + 1000;
+  state.outputCount = 1000;
+  state.crc = 0xFFFFFFFF;
+  const std::string path = dir / "output";
+  state.outputFile = _lcreat(path.c_str(), 0);
+  const RunWindow quiet = {[] {}, [] { return BOOL{FALSE}; }};
+  state.runWindow = &quiet;
+  struct Input {
+    const std::string* stream;
+    bool given;
+  } input = {&stream, false};
+  const DecoderIo io = {[](void* context, const uint8_t** bytes) {
+                          Input& in = *static_cast<Input*>(context);
+                          if (in.given) return uint32_t{0};
+                          in.given = true;
+                          *bytes = reinterpret_cast<const uint8_t*>(in.stream->data());
+                          return static_cast<uint32_t>(in.stream->size());
+                        },
+                        [](void*, const uint8_t* bytes, uint32_t count) { WriteEntryData(bytes, count); }, &input};
+  EXPECT_EQ(DecodeStream(state.decoder, io), DECODE_OK);
+  _lclose(state.outputFile);
+  state.outputFile = 0;
+  state.runWindow = nullptr;
   // The sink was flushed each time it held 2048 bytes, the 1000 included.
   EXPECT_EQ(state.outputCount, (1000 + data.size()) % 2048);
+  const std::string written = support::ReadFile(path);
+  EXPECT_EQ(written.size(), (1000 + data.size()) / 2048 * 2048);
+  const std::string all = written + std::string(reinterpret_cast<char*>(state.outputBuffer), state.outputCount);
+  EXPECT_TRUE(all == std::string(1000, 'x') + data);
+  LocalFree(state.outputBuffer);
+  state.outputBuffer = nullptr;
 }
 
 TEST_F(StreamEdges, OutputPastTheDestinationIsRefused) {
-  // 40000 bytes through a Huffman block (the window fills in the middle of
-  // it) into a destination of 30000, with a guard after it.
+  // 40000 bytes through a Huffman block into a destination of 35000, with a
+  // guard after it: the window passed on when it fills (32768 bytes) fits,
+  // the rest passed on at the end does not.
   const std::string data = support::TextLike(40000, 4);
   const std::string stream = support::RawDeflate(data, 6);
   std::vector<uint8_t> input(stream.begin(), stream.end());
-  std::string destination(30000 + 64, '#');
-  BeginMemoryMode(input.data(), static_cast<uint16_t>(input.size()), reinterpret_cast<uint8_t*>(destination.data()),
-                  30000);
-  try {
-    DecodeStream(state.decoder);
-    ADD_FAILURE() << "the decoder wrote past its destination";
-  } catch (const AbortSignal& signal) {
-    EXPECT_EQ(signal.code, ABORT_FAILED);
-  }
-  EndMemoryMode();
-  // Whole pieces only: the 2048 bytes that would not fit were not written.
-  EXPECT_EQ(destination.substr(0, 28672), data.substr(0, 28672));
-  EXPECT_EQ(destination.substr(28672), std::string(30000 + 64 - 28672, '#'));
-  ASSERT_EQ(platform_test::Boxes().size(), 1u);
-  EXPECT_EQ(platform_test::Boxes()[0].text, HEADER_CORRUPT_TEXT);
-  EXPECT_EQ(platform_test::Boxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+  std::string destination(35000 + 64, '#');
+  size_t produced = 0;
+  EXPECT_EQ(DecodeBuffer(state.decoder, input.data(), input.size(), reinterpret_cast<uint8_t*>(destination.data()),
+                         35000, &produced),
+            DECODE_NO_ROOM);
+  // Whole pieces only: the piece that would not fit was not written.
+  EXPECT_EQ(produced, 32768u);
+  EXPECT_EQ(destination.substr(0, 32768), data.substr(0, 32768));
+  EXPECT_EQ(destination.substr(32768), std::string(35000 + 64 - 32768, '#'));
 }
 
 TEST_F(StreamEdges, NoMemoryForATable) {
-  // The fixed literal/length code takes 105 blocks (a root and 104
-  // sub-tables), the fixed distance code one more. A refusal in the middle
-  // of the first code, and for the second code's root, both end the stream
-  // with the stop box and leave no block behind (checked by the fixture).
+  // Each fixed code takes one block, its root wide enough for every code.
+  // A refusal for the first code, and for the second code's root, both end
+  // the stream with DECODE_NO_MEMORY (the extractor shows the stop box for
+  // it) and leave no block behind (checked by the fixture). A refusal in the
+  // middle of a code: HuffmanTable tests.
   const std::string stream = StreamWriter().Header(true, 1).FixedLiteral('a').FixedLiteral(256).Finish();
-  for (const int granted : {0, 3, 105}) {
+  for (const int granted : {0, 1}) {
     SCOPED_TRACE(testing::Message() << granted << " blocks granted");
-    platform_test::UseTestDesktop();
     platform_test::FailAllocations(granted);
-    EXPECT_THROW(DecodeFromMemory(stream, 100), AbortSignal);
+    EXPECT_EQ(DecodeFromMemory(stream, 100).result, DECODE_NO_MEMORY);
     platform_test::FailAllocations(-1, 0);
-    EndMemoryMode();
-    ASSERT_EQ(platform_test::Boxes().size(), 1u);
-    EXPECT_EQ(platform_test::Boxes()[0].text, NOT_ENOUGH_MEMORY_TEXT);
     EXPECT_EQ(platform_test::LiveBlocks(), liveBlocks);
   }
   EXPECT_EQ(DecodeFromMemory(stream, 100).output, "a");
