@@ -85,7 +85,10 @@ struct ExtractorState {
   // file, the end of the destination block in memory mode. Output that
   // would pass it is refused, never written.
   uint8_t* outputEnd;
-  uint16_t memoryOutput;  // decoder output stays in memory (start-up only)
+  uint16_t memoryOutput;  // decoder output stays in memory (start-up, and a link's target)
+  // In memory mode during a run (a link's target), output past outputEnd
+  // is dropped and this set: the entry's data is damaged.
+  uint16_t outputOverflowed;
 
   // Decoder: the window and the byte last fetched (inflate/inflate.h)
   DecoderState decoder;
@@ -93,6 +96,14 @@ struct ExtractorState {
   // Integrity and the current entry
   uint32_t crc;  // the running CRC-32 register
   LocalHeader entry;  // the current entry's local header (base/format.h)
+  // The current entry's Unix mode (file type and permission bits) from the
+  // mode field of its local header, or 0 when it has none.
+  uint16_t entryMode;
+  // What the run makes once every entry has been read (unzip/finish.cpp):
+  // symbolic links, and the modes of folders. A block of records, or none.
+  uint8_t* finishList;
+  uint32_t finishListSize;  // of the block
+  uint32_t finishListUsed;
 
   // Run control and user interface
   // Entries of the current run extracted, and turned away after a notice:

@@ -5,7 +5,8 @@
 // the sink takes decoded output 2048 bytes at a time, runs it through the
 // CRC, writes it and lets the user abort. In memory mode (start-up, while no
 // entry is current) the source is a block in memory and the sink leaves the
-// output in the caller's block.
+// output in the caller's block; a link's target goes from the entry's data
+// to a block in memory in the same way.
 #include "unzip/byte_source.h"
 
 #include <cstring>
@@ -30,10 +31,15 @@ uint16_t RefillInput() {
   return n;
 }
 
-// Output would pass state.outputEnd: refuses it. Only a block inflated at
-// start-up can run out of room: the settings or the messages decode to more
-// than they may. The package is damaged.
-[[noreturn]] void OutputOverflow() { ReportBadPackage(); }
+// Output would pass state.outputEnd: refuses it. Only memory mode can run
+// out of room. At start-up the settings or the messages decode to more than
+// they may: the package is damaged. In a run a link's target decodes to
+// more than a target may be: the rest is dropped and the entry reported as
+// damaged once its data is read.
+void OutputOverflow() {
+  if (!state.runWindow) ReportBadPackage();
+  state.outputOverflowed = 1;
+}
 
 // A write that did not take all outputCount bytes is a fatal write error
 // naming the entry.
@@ -72,7 +78,10 @@ void WriteOutput(const uint8_t* bytes, uint32_t count) {
   while (count > 0) {
     uint32_t piece = CHUNK_SIZE - state.outputCount;
     if (piece > count) piece = count;
-    if (state.outputEnd - state.outputPtr < static_cast<ptrdiff_t>(piece)) OutputOverflow();
+    if (state.outputEnd - state.outputPtr < static_cast<ptrdiff_t>(piece)) {
+      OutputOverflow();
+      return;
+    }
     std::memcpy(state.outputPtr, bytes, piece);
     state.outputPtr += piece;
     state.outputCount = static_cast<uint16_t>(state.outputCount + piece);
