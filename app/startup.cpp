@@ -12,6 +12,7 @@
 #include "base/abort.h"
 #include "base/config_block.h"
 #include "base/messages.h"
+#include "base/policy.h"
 #include "base/state.h"
 #include "package/package.h"
 #include "ui/ui.h"
@@ -79,7 +80,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   state.formatBuffer = static_cast<char*>(formatBlock ? GlobalLock(formatBlock) : nullptr);
   // Without it no failure could be shown: end as when the platform cannot
   // start the program.
-  if (!state.formatBuffer) DosExit(255);
+  if (!state.formatBuffer) DosExit(TASK_FAILED_EXIT_CODE);
 
   GetModuleFileName(instance, state.selfPath, SELF_PATH_SIZE);
   OemToAnsi(state.selfPath, state.selfPath);
@@ -87,7 +88,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   try {
     InitExtractor();
   } catch (const AbortSignal&) {
-    return EXIT_FAILED;
+    return ExitStatus();
   }
 
   if (LOWORD(version) == WINDOWS_95_VERSION) state.ctl3dDisabled = 1;
@@ -95,7 +96,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   state.overwriteAll = (configBlock.options & OPT_OVERWRITE) ? 1 : 0;
 
   if (state.introText) {
-    MessageBox(nullptr, state.introText, TITLE, MB_OK);
+    // Unattended, nobody is there to read it.
+    if (!state.policy.unattended) MessageBox(nullptr, state.introText, TITLE, MB_OK);
     LocalFree(state.introText);
     state.introText = nullptr;
   }
@@ -106,7 +108,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ReleaseExtractor();
   FreeGlobalBlock(state.formatBuffer);
   state.formatBuffer = nullptr;
-  return state.exitStatus;
+  return ExitStatus();
 }
 
 BOOL InitExtractor() {

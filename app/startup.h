@@ -4,7 +4,7 @@
 #include "platform/winapi.h"
 
 // The program's main routine; returns the status the task ends with
-// (EXIT_DONE ... in base/abort.h).
+// (ExitStatus, base/policy.h).
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, int showCommand);
 
 // Initializes the extractor: CRC table, own file, self-check, buffers,

@@ -10,10 +10,20 @@ const char HEADER_CORRUPT_TEXT[] =
     "Korvex Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 const char NOT_ENOUGH_MEMORY_TEXT[] = "not enough memory";
 
-void Abort(uint16_t code) { throw AbortSignal{code}; }
+namespace {
+
+[[noreturn]] void Abort(uint16_t code) { throw AbortSignal{code}; }
+
+}  // namespace
+
+void StopRun(uint16_t code) {
+  state.stopped = 1;
+  Abort(code);
+}
 
 void ReportFatal(const char* text) {
   MessageBox(state.dialogWindow, text, TITLE, MB_OK | MB_ICONSTOP);
+  state.failed = 1;
   Abort(ABORT_FAILED);
 }
 

@@ -17,15 +17,6 @@
 constexpr uint16_t ABORT_CANCELLED = 1;  // Cancel in the in-use or overwrite prompt
 constexpr uint16_t ABORT_FAILED = 2;  // every fatal error, and a confirmed abort
 
-// The status the task ends with (WinMain's result). A failure is never
-// reported as success: 0 only when the dialog ended after a run that
-// unzipped every entry, or without a run. (255 is the platform's, for a task
-// that could not start.)
-constexpr int EXIT_DONE = 0;
-constexpr int EXIT_FAILED = 1;  // a fatal error box, at start-up or in a run
-constexpr int EXIT_ABORTED = 2;  // the user stopped the run
-constexpr int EXIT_SKIPPED = 3;  // a completed run that skipped entries
-
 // The title of every message box, and the fatal texts that exist before the
 // message block has been loaded.
 extern const char TITLE[];
@@ -36,11 +27,15 @@ struct AbortSignal {
   uint16_t code;
 };
 
-// Returns to the recovery point with the code. Never returns.
-[[noreturn]] void Abort(uint16_t code);
+// The two ways back to the recovery point, each recording for the exit
+// status why the run ends (base/policy.h); neither returns.
+//
+// The user stops the run: Cancel in a prompt (ABORT_CANCELLED), Yes to the
+// abort question (ABORT_FAILED). Recorded for the exit status, then aborts.
+[[noreturn]] void StopRun(uint16_t code);
 
 // Shows the text (ANSI) in a stop box owned by the dialog, if there is one,
-// then aborts with ABORT_FAILED.
+// records the failure for the exit status, then aborts with ABORT_FAILED.
 [[noreturn]] void ReportFatal(const char* text);
 // The header-corrupt text.
 [[noreturn]] void ReportBadPackage();

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/format.h"
+#include "base/policy.h"
 #include "inflate/inflate.h"
 #include "platform/winapi.h"
 
@@ -110,9 +111,15 @@ struct ExtractorState {
   // 32 bits, as an archive may hold more than 65,535.
   uint32_t extractedCount;
   uint32_t skippedCount;
-  uint16_t abortChosen;  // the user answered Yes to the abort question
-  uint16_t exitStatus;  // EXIT_DONE ... (base/abort.h): what the task ends with
+  // What the exit status tells (ExitStatus, base/policy.h) besides the
+  // count of skipped entries: a fatal error box was shown, or the
+  // after-unzip command could not start or its folder not be entered
+  // (failed); the user stopped the run (stopped). Set where it happens,
+  // cleared as each run starts.
+  uint16_t failed;
+  uint16_t stopped;
   uint16_t overwriteAll;  // replace existing files without asking
+  RunPolicy policy;  // a user at the dialog, or unattended (base/policy.h)
   // The current entry's file is to replace what is at its target (chosen by
   // overwriteAll or a Yes); else it is made only where nothing is.
   uint16_t replaceTarget;

@@ -2,14 +2,16 @@
 //
 // The extractor was designed for 16-bit Windows. This header gives it that
 // platform's names, argument orders and constant values, and nothing else;
-// each host (platform/posix, later a Win32 one) implements it from what the
+// each host (platform/posix, platform/win32) implements it from what the
 // extractor expects of every call. No code outside platform/ includes a host
 // header or tests the host.
 //
 // Sizes: counts, handles and results are declared with the natural widths of
 // this machine; where the extractor keeps a value in 16 bits it says so in
-// its own state record. Strings are NUL-terminated byte strings; the "ANSI"
-// character set is code page 1252, the "OEM" set code page 437.
+// its own state record. Strings are NUL-terminated byte strings. The "ANSI"
+// and the "OEM" character set the calls speak of are both UTF-8 on every
+// host (platform/common/codepages.h), as on a Windows system set to UTF-8;
+// the conversions between them are kept where the extractor makes them.
 #pragma once
 
 #include <cstddef>
@@ -97,6 +99,12 @@ struct TASKINFO {
   LPSTR commandLine;
   int showCommand;
   WORD stackSize;
+  // This platform's own addition: the words of the run the task was started
+  // for, which the program reads (base/policy.h); none for a run with a user
+  // at the dialog. The POSIX host gives KORVEX_FOLDER=DIR as "--target" DIR,
+  // and KORVEX_OVERWRITE=1 as "--overwrite" after them.
+  int argumentCount;
+  LPSTR* arguments;
 };
 
 // Starts the task; FALSE when the platform cannot run the program (on the
@@ -107,6 +115,10 @@ BOOL InitApp(HINSTANCE instance);
 
 // DOS function 4Ch: ends the program with an exit code. Never returns.
 [[noreturn]] void DosExit(int code);
+// The exit code of a task the platform could not start, or could not keep
+// running: no front-end to be had, a script that cannot apply, a terminal
+// that has gone.
+constexpr int TASK_FAILED_EXIT_CODE = 255;
 
 UINT SetErrorMode(UINT mode);
 #define SEM_FAILCRITICALERRORS 0x0001
@@ -205,7 +217,8 @@ int DosCreateNew(LPCSTR path, int attribute, HFILE* file);
 // level, whatever changes while the program works: each target is reached
 // from the folder itself at the moment it is made, and one that a link would
 // lead to is refused. The folder and those above it are the user's choice
-// and may be reached through links.
+// and may be reached through links. 0 once the run is over: the host lets
+// go of what it held for it.
 void SetCreationFolder(LPCSTR folder);
 // Not a DOS service: whether the path's last part is a symbolic link (on
 // Windows, any reparse point), which DOS's find would look through. Hosts

@@ -3,6 +3,10 @@
 // command performs one unzip run and reports the result.
 #include <cstring>
 
+// The controls of the dialog template by name (ID_FOLDER ...), generated
+// from package/dialog.txt.
+#include "dialog_controls.h"
+
 #include "base/abort.h"
 #include "base/messages.h"
 #include "base/state.h"
@@ -10,17 +14,6 @@
 #include "unzip/unzip.h"
 
 namespace {
-
-// Controls of the dialog template.
-constexpr int ID_PROMPT = 101;
-constexpr int ID_OVERWRITE = 102;
-constexpr int ID_LONG_COMMAND = 103;
-constexpr int ID_HELP = 104;
-constexpr int ID_FOLDER = 106;
-constexpr int ID_STATUS = 109;
-constexpr int ID_RUN_AFTER = 111;
-constexpr int ID_ABOUT = 112;
-constexpr int ID_RUN_ARCHIVER = 113;
 
 constexpr int TEXT_SIZE = 300;
 constexpr int UNZIPPING_SIZE = 290;
@@ -99,6 +92,13 @@ void InitDialog(HWND window) {
   ChooseDefaultFolder(window);
   state.dialogWindow = window;
   OfferAfterCommand(window);
+  // Unattended, the dialog takes the folder given as if typed, ticks the
+  // overwrite box as asked and presses Unzip itself once it runs.
+  if (state.policy.unattended) {
+    SetDlgItemText(window, ID_FOLDER, state.policy.folder);
+    SendDlgItemMessage(window, ID_OVERWRITE, BM_SETCHECK, state.policy.overwrite, 0);
+    PostMessage(window, WM_COMMAND, IDOK, 0);
+  }
 }
 
 // Makes folder (OEM) the current folder: 0 on success, 3 on failure.
@@ -128,18 +128,17 @@ void Unzip(HWND window) {
     MessageBox(window, MessageText(MSG_NO_FOLDER), TITLE, MB_OK | MB_ICONSTOP);
   } else {
     SetDlgItemText(window, ID_STATUS, "");
+    // What the exit status tells is the last run's.
     state.extractedCount = 0;
     state.skippedCount = 0;
-    state.abortChosen = 0;
+    state.failed = 0;
+    state.stopped = 0;
     uint16_t code = UnzipAll(DIALOG_RUN_WINDOW);
     SetDlgItemText(window, ID_STATUS, "");
     if (code != 0) {
-      bool stopped = code == ABORT_CANCELLED || state.abortChosen;
-      state.exitStatus = stopped ? EXIT_ABORTED : EXIT_FAILED;
       SetDlgItemText(window, ID_STATUS, MessageText(MSG_UNZIP_ABORTED));
       EndDialog(window, 1);
     } else {
-      state.exitStatus = state.skippedCount != 0 ? EXIT_SKIPPED : EXIT_DONE;
       char text[TEXT_SIZE];
       wnsprintf(text, TEXT_SIZE, MessageText(MSG_FILES_UNZIPPED), state.extractedCount);
       SetDlgItemText(window, ID_STATUS, text);
@@ -147,16 +146,18 @@ void Unzip(HWND window) {
       if (SendDlgItemMessage(window, ID_RUN_AFTER, BM_GETCHECK, 0, 0)) {
         if (ChangeToFolder(state.unzipFolder) == 0) {
           // A command that could not start is a failure of the package.
-          if (state.afterCommand[0] && !RunCommand(state.afterCommand, TRUE)) state.exitStatus = EXIT_FAILED;
+          if (state.afterCommand[0] && !RunCommand(state.afterCommand, TRUE)) state.failed = 1;
           EndDialog(window, 1);
         } else {
-          state.exitStatus = EXIT_FAILED;
+          state.failed = 1;
           MessageBox(state.dialogWindow, MessageText(MSG_CHDIR_ERROR), TITLE, MB_OK);
         }
       }
     }
   }
   EnableWindow(GetDlgItem(window, IDOK), TRUE);
+  // Unattended, nobody is there to close the dialog after its one run.
+  if (state.policy.unattended) EndDialog(window, 1);
 }
 
 }  // namespace

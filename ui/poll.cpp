@@ -46,6 +46,5 @@ BOOL DrainUntilUserInput(HWND dialog, HCURSOR waitCursor) {
 
 BOOL PollForAbort() {
   return DrainUntilUserInput(state.dialogWindow, state.waitCursor) &&
-         MessageBox(state.dialogWindow, MessageText(MSG_ABORT_QUESTION), TITLE,
-                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+         Ask(MSG_ABORT_QUESTION, MessageText(MSG_ABORT_QUESTION)) == IDYES;
 }

@@ -53,10 +53,7 @@ void CheckWrite(UINT written) {
 // Drains the message queue once (the run window's poll); an abort the user
 // confirmed ends the run.
 void AbortIfUserConfirms() {
-  if (state.runWindow->pollForAbort()) {
-    state.abortChosen = 1;
-    Abort(ABORT_FAILED);
-  }
+  if (state.runWindow->pollForAbort()) StopRun(ABORT_FAILED);
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ bool StaysInside(const char* name) {
 
 }  // namespace
 
-int RefuseEntry(int message) {
+int RefuseEntry(PromptOf notice) {
   char name[ENTRY_PATH_SIZE];
   OemToAnsi(state.entryPath, name);
-  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(message), name);
-  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) != IDOK) Abort(ABORT_CANCELLED);
+  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText((*notice).message), name);
+  if (Ask(notice, state.formatBuffer) != IDOK) StopRun(ABORT_CANCELLED);
   state.skippedCount++;
   return 0;
 }
@@ -87,11 +87,11 @@ int CheckInUse(const char* path) {
   if (lstrcmpi(path, moduleName) != 0) return 0;
   // The path is shown as the walk holds it, in the OEM character set.
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_IN_USE), path);
-  if (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_OKCANCEL) == IDOK) {
+  if (Ask(MSG_IN_USE, state.formatBuffer) == IDOK) {
     state.skippedCount++;
     return 1;
   }
-  Abort(ABORT_CANCELLED);
+  StopRun(ABORT_CANCELLED);
 }
 
 namespace {
@@ -235,7 +235,9 @@ int ConfirmOverwrite() {
   state.replaceTarget = 1;
   if (state.overwriteAll) return 1;
   // Only whether it is there counts: the transfer area is not asked for.
-  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN, nullptr) != 0) {
+  // Hidden and system files are asked about like any other (the host then
+  // replaces them), never replaced unasked.
+  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, nullptr) != 0) {
     state.replaceTarget = 0;
     return 1;
   }
@@ -245,12 +247,12 @@ int ConfirmOverwrite() {
 int AskOverwrite() {
   OemToAnsi(state.entryPath, state.entryPathAnsi);
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_OVERWRITE), state.entryPathAnsi);
-  switch (MessageBox(state.dialogWindow, state.formatBuffer, TITLE, MB_YESNOCANCEL)) {
+  switch (Ask(MSG_OVERWRITE, state.formatBuffer)) {
     case IDYES:
       return 1;
     case IDNO:
       return 0;
     default:
-      Abort(ABORT_CANCELLED);
+      StopRun(ABORT_CANCELLED);
   }
 }

@@ -70,7 +70,7 @@ void ForgetFinishList();
 
 // Turns the current entry away with a notice naming it (message with one
 // %s): returns 0 when the user chose OK, aborts the run on Cancel.
-int RefuseEntry(int message);
+int RefuseEntry(PromptOf notice);
 
 // The part of a path after its last backslash or slash; a separator in the
 // first position is not considered.

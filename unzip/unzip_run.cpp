@@ -35,6 +35,7 @@ uint16_t UnzipAll(const RunWindow& window) {
     _lclose(state.outputFile);
     state.outputFile = 0;
   }
+  SetCreationFolder(nullptr);
   SetCursor(state.arrowCursor);
   state.runWindow = nullptr;
   return code;

@@ -170,8 +170,10 @@ void SetCreationFolder(LPCSTR folder) {
   CreationFolder& c = Folder();
   if (c.fd >= 0) close(c.fd);
   c.fd = -1;
-  c.set = true;
-  c.path = host::NativePath(folder != nullptr ? folder : "");
+  // 0: the run is over, and the folder's descriptor has been let go.
+  c.set = folder != nullptr;
+  if (!c.set) return;
+  c.path = host::NativePath(folder);
   while (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
   // Opened now when it is there already, so that a relative folder is the
   // one the run meant whatever the current folder becomes later; else at

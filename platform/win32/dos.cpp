@@ -28,12 +28,15 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
 
 int DosMakeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
-  return w32::MakeDir(host::Text(path));
+  return w32::MakeFolder(host::Text(path));
 }
 
-// Reparse points below the folder are refused by DosIsLink's look before
-// each target is made.
-void SetCreationFolder(LPCSTR) {}
+// Below the folder, nothing is made through a reparse point: each level is
+// checked and held (w32_creation.cpp).
+void SetCreationFolder(LPCSTR folder) {
+  std::string text = folder ? host::Text(folder) : std::string();
+  w32::SetCreationRoot(folder ? &text : nullptr);
+}
 
 BOOL DosIsLink(LPCSTR path) {
   if (!path || !*path) return FALSE;

@@ -205,17 +205,24 @@ HFILE _lopen(LPCSTR path, int mode) {
   return NewHandle(handle, open == w32::Open::Read ? Kind::Read : Kind::Other);
 }
 
+// Below the unzip folder a file is made through no link, and a file that is
+// there is replaced by name (w32_creation.cpp).
 HFILE _lcreat(LPCSTR path, int) {
   if (path == nullptr || *path == '\0') return HFILE_ERROR;
-  void* handle = w32::NewFile(host::Text(path));
+  bool below = false;
+  bool exists = false;
+  void* handle = w32::CreateBelowRoot(host::Text(path), true, &below, &exists);
+  if (!below) handle = w32::NewFile(host::Text(path));
   if (handle == nullptr) return HFILE_ERROR;
   return NewHandle(handle, Kind::Create);
 }
 
 int DosCreateNew(LPCSTR path, int, HFILE* file) {
   if (path == nullptr || *path == '\0' || file == nullptr) return static_cast<int>(host::DOS_PATH_NOT_FOUND);
+  bool below = false;
   bool exists = false;
-  void* handle = w32::NewFileOnly(host::Text(path), &exists);
+  void* handle = w32::CreateBelowRoot(host::Text(path), false, &below, &exists);
+  if (!below) handle = w32::NewFileOnly(host::Text(path), &exists);
   if (handle == nullptr) return exists ? DOS_FILE_EXISTS : static_cast<int>(host::DOS_ACCESS_DENIED);
   HFILE made = NewHandle(handle, Kind::Create);
   if (made == HFILE_ERROR) return static_cast<int>(host::DOS_ACCESS_DENIED);

@@ -9,12 +9,28 @@
 #include "platform/win32/w32.h"
 #include "platform/winapi.h"
 
+namespace {
+
+// A file another program holds open so that it cannot be replaced counts as
+// loaded, as a running program's does: its entry is passed over with the
+// in-use notice rather than failing once the user has said to replace it.
+// It is known by this handle, whose file name is the path last found held.
+char heldMarker;
+HINSTANCE__* const HELD_FILE = reinterpret_cast<HINSTANCE__*>(&heldMarker);
+std::string heldPath;
+
+}  // namespace
+
 HMODULE GetModuleHandle(LPCSTR path) {
   if (path == nullptr || *path == '\0') return nullptr;
-  return static_cast<HMODULE>(w32::LoadedModule(host::Text(path)));
+  if (void* module = w32::LoadedModule(host::Text(path))) return static_cast<HMODULE>(module);
+  if (!w32::HeldByAnother(host::Text(path))) return nullptr;
+  heldPath = host::Text(path);
+  return HELD_FILE;
 }
 
 int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
+  if (module == HELD_FILE) return host::CopyOut(heldPath, buffer, size);
   return host::CopyOut(std::string(w32::ModulePath(module)), buffer, size);
 }
 

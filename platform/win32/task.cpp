@@ -63,6 +63,9 @@ BOOL InitTask(TASKINFO* info) {
   info->commandLine = commandLine;
   info->showCommand = SW_SHOWNORMAL;
   info->stackSize = STACK_SIZE;
+  // Every run has a user at the dialog.
+  info->argumentCount = 0;
+  info->arguments = nullptr;
   return info->instance != nullptr;
 }
 

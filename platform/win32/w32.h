@@ -44,11 +44,29 @@ struct FoundFile {
 };
 int FindFile(const std::string& path, FoundFile* found);
 int MakeDir(const std::string& path);
-// Whether the path's last part is a reparse point (a symbolic link or a
-// junction).
-bool IsLink(const std::string& path);
 int ChangeDir(const std::string& path);
 void SelectDisk(int drive);
+
+// ---- Creation below the unzip folder (w32_creation.cpp)
+// The folder an unzip run creates below ("" the current folder), or nullptr
+// when the run is over (the folders held for it are let go).
+void SetCreationRoot(const std::string* folder);
+// A new file at a path below the folder; with `replace` the name of a plain
+// file that is there is removed first, without it such a file sets
+// `exists`. nullptr when a level is a link or not a folder, or the system
+// refuses. `below` false: the path is not below the folder (nothing done).
+void* CreateBelowRoot(const std::string& path, bool replace, bool* below, bool* exists);
+// Makes a folder (a DOS error code); below the unzip folder never through a
+// link, and held from then on.
+int MakeFolder(const std::string& path);
+// Whether the path's last part is a link: a reparse point (a symbolic link,
+// junction or mount point), or, below the unzip folder, anything whose
+// final path is not the path itself (Wine's Unix links), or a name where a
+// creation has just found something though nothing is seen there.
+bool IsLink(const std::string& path);
+// Whether another program holds the file open so that it cannot be
+// replaced (a sharing violation).
+bool HeldByAnother(const std::string& path);
 
 // ---- The system (w32_system.cpp)
 // Libraries load from the system folder only, from the very first moment.

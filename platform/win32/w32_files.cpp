@@ -125,11 +125,6 @@ bool SetFileDosTime(void* file, uint16_t time, uint16_t date) {
   return SetFileTime(static_cast<HANDLE>(file), nullptr, nullptr, &universal) != 0;
 }
 
-bool IsLink(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 // The path is taken literally: a name with wildcards matches nothing.
 int FindFile(const std::string& path, FoundFile* found) {
   if (path.find_first_of("*?") != std::string::npos) return DOS_FILE_NOT_FOUND;

@@ -4,6 +4,7 @@
 
 #include "base/abort.h"
 #include "base/messages.h"
+#include "base/policy.h"
 #include "base/state.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -61,6 +62,8 @@ TEST_F(AbortTest, YesAbortsInsideTheDecoderAndLeavesThePartialFile) {
   // The clicked button never acted.
   EXPECT_EQ(commandsSeen, 0);
   EXPECT_EQ(platform_test::CurrentCursor(), state.arrowCursor);
+  // The user stopped the run: not a failure.
+  EXPECT_EQ(ExitStatus(), EXIT_STOPPED);
 }
 
 TEST_F(AbortTest, NoLetsTheRunGoOnAndAsksAgainForTheNextAction) {

@@ -81,9 +81,8 @@ bool HasFrontEnd();
 
 // The terminal front-end, or nullptr with the reason in `why`.
 std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why);
-// The unattended front-end (unattended.cpp): unzips into folder as the
-// dialog would, answering every prompt so that nothing is lost.
-std::unique_ptr<FrontEnd> StartUnattendedFrontEnd(const std::string& folder, bool overwrite);
+// The unattended front-end (unattended.cpp): nobody at the screen.
+std::unique_ptr<FrontEnd> StartUnattendedFrontEnd();
 // The test front-end of platform/test_hooks.h.
 std::unique_ptr<FrontEnd> MakeTestFrontEnd();
 

@@ -3,7 +3,7 @@
 // The transcript it writes, one event a line, texts quoted (transcript.h):
 //   dialog "CAPTION"                 a dialog has been initialized, followed
 //   control ID "TEXT" [checked] [hidden] [disabled]   by each of its controls
-//   status "TEXT"                    control 109, the status line, changed
+//   status "TEXT"                    the status line (ID_STATUS) changed
 //   box OWNER 0xSTYLE "TITLE" "TEXT" -> ANSWER        OWNER: dialog or none
 //   cursor wait | cursor arrow       the cursor changed
 //   exec "COMMAND LINE" -> RESULT    a program was started
@@ -16,6 +16,9 @@
 #include <cstring>
 #include <set>
 
+// The main dialog's controls (generated from its template): the changes of
+// its status line, ID_STATUS, are events of their own.
+#include "dialog_controls.h"
 #include "platform/common/desktop/transcript.h"
 #include "platform/common/host.h"
 #include "platform/common/utf8.h"
@@ -24,8 +27,6 @@ namespace desktop {
 
 namespace {
 
-// The status line of the main dialog: its changes are events of their own.
-constexpr int STATUS_CONTROL = 109;
 // When the script is used up a waiting dialog gets Escape; one that still
 // waits after this many has no way out.
 constexpr int ESCAPES_AFTER_END = 10;
@@ -234,7 +235,7 @@ class ScriptFrontEnd : public FrontEnd {
 
   void TextChanged(HWND window, const std::string& previous) override {
     WindowView w;
-    if (!ViewWindow(window, &w) || w.isDialog || w.id != STATUS_CONTROL) return;
+    if (!ViewWindow(window, &w) || w.isDialog || w.id != ID_STATUS) return;
     if (shown_.count(w.parent) == 0 || w.text == previous) return;
     transcript.Line("status " + Quote(host::ShownText(w.text)));
   }
@@ -257,7 +258,7 @@ class ScriptFrontEnd : public FrontEnd {
 
   [[noreturn]] void Fail(int lineNumber, const std::string& why) {
     transcript.Line("error " + Quote("line " + std::to_string(lineNumber) + ": " + why));
-    DosExit(255);
+    DosExit(TASK_FAILED_EXIT_CODE);
   }
 
  private:

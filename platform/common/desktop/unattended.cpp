@@ -1,13 +1,11 @@
-// The unattended front-end: a package run with KORVEX_FOLDER unzips into
-// that folder as the dialog would with the folder typed and Unzip pressed,
-// with nobody to answer and nothing to see but what a user must know.
-//
-// The overwrite box is ticked exactly when KORVEX_OVERWRITE=1. The prompts
-// get the answers that lose nothing: an existing file is kept (No), an
-// entry with an unsafe name or a program in use is skipped (OK), and each is
-// written to standard error; so are the fatal errors and the result line.
-// The intro text is not shown. When the run is over the dialog is closed,
-// and the after-unzip command runs as it would after the dialog.
+// The unattended front-end: nobody is at the screen. The program was started
+// to unzip into a folder given beforehand (KORVEX_FOLDER), which the host
+// hands it as the words of its run; the program drives its dialog itself and
+// gives each message box the answer that loses nothing as its default
+// button (base/policy.h). This front-end takes every box's default button
+// and writes the box's text to standard error, where whoever started the
+// package reads what a user must know: fatal errors, skipped entries, the
+// result line.
 #include <cstdio>
 #include <string>
 
@@ -18,59 +16,29 @@ namespace desktop {
 
 namespace {
 
-constexpr int FOLDER_CONTROL = 106;
-constexpr int OVERWRITE_CONTROL = 102;
-
 class UnattendedFrontEnd : public FrontEnd {
  public:
-  UnattendedFrontEnd(std::string folder, bool overwrite) : folder_(std::move(folder)), overwrite_(overwrite) {}
-
+  // The program closes its dialog itself: one that waits for input has
+  // nobody to give it. It gets Escape once; then the task cannot go on.
   void WaitForInput() override {
     HWND dialog = ActiveDialog();
-    if (dialog == nullptr) DosExit(1);
-    switch (step_++) {
-      case 0: {
-        SetDlgItemText(dialog, FOLDER_CONTROL, folder_.c_str());
-        SendDlgItemMessage(dialog, OVERWRITE_CONTROL, BM_SETCHECK, overwrite_ ? 1 : 0, 0);
-        RECT r;
-        GetWindowRect(GetDlgItem(dialog, IDOK), &r);
-        PostClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        return;
-      }
-      case 1:
-        // The run is over and the dialog still up: it closes.
-        PostKeyPress(dialog, VK_ESCAPE, 0x1B, false);
-        return;
-      default:
-        DosExit(1);
-    }
+    if (dialog == nullptr || escaped_) DosExit(TASK_FAILED_EXIT_CODE);
+    escaped_ = true;
+    PostKeyPress(dialog, VK_ESCAPE, 0x1B, false);
   }
 
   int ShowMessageBox(const MessageBoxRequest& box) override {
-    // The intro text: the only plain box before the dialog.
-    if (FindWindow(box.owner) == nullptr && (box.style & MB_ICONMASK) == 0) return box.defaultButton;
-    bool has[8] = {};
-    for (int b : box.buttons) {
-      if (b > 0 && b < 8) has[b] = true;
-    }
-    int answer = has[IDNO] ? IDNO : has[IDOK] ? IDOK : box.defaultButton;
-    std::string text = host::ShownText(box.text);
-    if (has[IDYES]) text += answer == IDNO ? " No: kept (KORVEX_OVERWRITE=1 replaces files)" : "";
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", host::ShownText(box.text).c_str());
     std::fflush(stderr);
-    return answer;
+    return box.defaultButton;
   }
 
  private:
-  std::string folder_;
-  bool overwrite_;
-  int step_ = 0;
+  bool escaped_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> StartUnattendedFrontEnd(const std::string& folder, bool overwrite) {
-  return std::make_unique<UnattendedFrontEnd>(folder, overwrite);
-}
+std::unique_ptr<FrontEnd> StartUnattendedFrontEnd() { return std::make_unique<UnattendedFrontEnd>(); }
 
 }  // namespace desktop

@@ -36,6 +36,10 @@ bool threeDLook = false;
 char instanceObject;
 // The program ignores its command line; it gets an empty one.
 char commandLine[1] = "";
+// The words of the run the task was started for (TASKINFO::arguments), and
+// the pointers to them the program is given; kept for the task's life.
+std::vector<std::string> runWords;
+std::vector<char*> runWordPointers;
 
 void SayWhy(const std::string& why) {
   std::fprintf(stderr, "Korvex Self-Extractor: %s\n", why.c_str());
@@ -115,9 +119,11 @@ BOOL InitTask(TASKINFO* info) {
     // The transcript already says which line is wrong.
     if (failed) return FALSE;
   } else if (folder != nullptr && *folder != '\0') {
+    // Nobody at the screen: the program unzips into the folder by itself.
+    desktop::runWords = {"--target", folder};
     const char* overwrite = std::getenv("KORVEX_OVERWRITE");
-    bool replace = overwrite != nullptr && std::string(overwrite) == "1";
-    desktop::UseFrontEnd(desktop::StartUnattendedFrontEnd(folder, replace));
+    if (overwrite != nullptr && std::string(overwrite) == "1") desktop::runWords.push_back("--overwrite");
+    desktop::UseFrontEnd(desktop::StartUnattendedFrontEnd());
   } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::unique_ptr<desktop::FrontEnd> chosen = desktop::StartTerminalFrontEnd(why);
     if (!chosen) {
@@ -135,6 +141,10 @@ BOOL InitTask(TASKINFO* info) {
   info->commandLine = desktop::commandLine;
   info->showCommand = SW_SHOWNORMAL;
   info->stackSize = desktop::STACK_SIZE;
+  desktop::runWordPointers.clear();
+  for (std::string& word : desktop::runWords) desktop::runWordPointers.push_back(word.data());
+  info->argumentCount = static_cast<int>(desktop::runWordPointers.size());
+  info->arguments = desktop::runWordPointers.data();
   return TRUE;
 }
 

@@ -33,6 +33,9 @@
 #include <string>
 
 #include "platform/posix/desktop/terminal.h"
+// The main dialog's controls (generated from its template): its status line,
+// ID_STATUS, is drawn at a pace of its own and left on the screen at exit.
+#include "dialog_controls.h"
 #include "platform/common/host.h"
 #include "platform/posix/files.h"
 
@@ -49,9 +52,6 @@ namespace {
 constexpr int ESCAPE_DELAY_MS = 25;
 // What one look for input that has arrived may read before it returns.
 constexpr int EVENTS_PER_LOOK = 32;
-// The main dialog's status line.
-constexpr int STATUS_CONTROL = 109;
-
 // During an unzip run the status line changes with every file, and the
 // queue is drained after every 2 KB written. Drawing each change, and
 // asking the terminal for input at each drain, would cost more than
@@ -278,7 +278,7 @@ class TerminalFrontEnd : public FrontEnd {
   void DialogEnded(HWND dialog, int) override {
     shownDialogs.erase(dialog);
     const Window* d = FindWindow(dialog);
-    const Window* status = FindWindow(GetDlgItem(dialog, STATUS_CONTROL));
+    const Window* status = FindWindow(GetDlgItem(dialog, ID_STATUS));
     if (d != nullptr && status != nullptr && !status->text.empty()) {
       lastWords = host::ShownText(d->text + ": " + status->text);
     }
@@ -318,7 +318,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   static bool IsStatusLine(HWND window) {
     const Window* w = FindWindow(window);
-    return w != nullptr && w->kind != WindowKind::Dialog && w->id == STATUS_CONTROL;
+    return w != nullptr && w->kind != WindowKind::Dialog && w->id == ID_STATUS;
   }
 
   // The package read so far, from the host's file table; true when the

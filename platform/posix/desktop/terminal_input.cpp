@@ -208,7 +208,7 @@ Event ReadEvent(bool wait) {
     timeout(wait ? -1 : 0);
     result = get_wch(&code);
     for (int empty = 1; wait && result == ERR; empty++) {
-      if (empty >= EMPTY_WAITS_OF_A_LOST_TERMINAL) DosExit(255);
+      if (empty >= EMPTY_WAITS_OF_A_LOST_TERMINAL) DosExit(TASK_FAILED_EXIT_CODE);
       result = get_wch(&code);
     }
   }
