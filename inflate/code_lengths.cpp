@@ -65,8 +65,9 @@ inline uint16_t ReadSymbol(uint64_t& bits, unsigned& count, NeedBits need, const
   // 1-bit code repeats the symbol of the used one.
   if (!need(width)) return DECODE_DAMAGED;
   const HuffmanEntry entry = table[bits & BIT_MASK[width]];
-  bits >>= EntryCodeBits(entry);
-  count -= EntryCodeBits(entry);
+  // A code-length code has no extra bits and no links.
+  bits >>= EntryDropBits(entry);
+  count -= EntryDropBits(entry);
   const unsigned symbol = EntryData(entry);
   if (symbol < 16) {
     previous = static_cast<uint16_t>(symbol);

@@ -2,9 +2,10 @@
 //
 // Input comes only from the caller's ReadInput, a piece at a time, taken a
 // byte at a time or (stored data and the fast loop of DecodeSymbols) in whole
-// runs; output goes only into the window, which FlushWindow passes to the
-// caller's WriteOutput when it is full and once at the end of the stream. A
-// stream that fails keeps what it decoded since the window was last passed on.
+// runs; output goes only into the window, which is passed to the caller's
+// WriteOutput each time a window's worth is there and once at the end of
+// the stream. A stream that fails keeps what it decoded since the window was
+// last passed on.
 //
 // The decoder ends on any input: damaged data gives a result, and a stream
 // cut short ends with DECODE_DAMAGED as soon as it asks the exhausted input
@@ -27,8 +28,8 @@ constexpr unsigned MAX_DISTANCE_CODES = 30;
 // The fixed literal/length code numbers 288 symbols, two of them unused.
 constexpr unsigned FIXED_LITERAL_CODES = 288;
 // Root widths of the fixed codes and of the code-length code: each as wide
-// as the code's shortest lengths, so that most symbols take one lookup.
-constexpr uint16_t FIXED_LITERAL_BITS = 7;
+// as the code's longest lengths, so that every symbol takes one lookup.
+constexpr uint16_t FIXED_LITERAL_BITS = 9;
 constexpr uint16_t FIXED_DISTANCE_BITS = 5;
 constexpr uint16_t CODE_LENGTH_BITS = 7;
 
@@ -83,7 +84,8 @@ uint16_t CopyStoredBlock(Decoder& d) {
       continue;
     }
     if (run > length) run = length;
-    if (run > WINDOW_SIZE - d.windowPos) run = WINDOW_SIZE - d.windowPos;
+    const unsigned room = TurnStart(d.windowPos) + WINDOW_SIZE - d.windowPos;
+    if (run > room) run = room;
     uint8_t* to = d.window + d.windowPos;
     std::memcpy(to, d.inputPtr, run);
     d.inputPtr += run;
@@ -91,10 +93,7 @@ uint16_t CopyStoredBlock(Decoder& d) {
     d.lastByte = to[run - 1];
     d.windowPos += run;
     length -= run;
-    if (d.windowPos == WINDOW_SIZE) {
-      FlushWindow(d, WINDOW_SIZE);
-      d.windowPos = 0;
-    }
+    if (run == room) PassFullTurn(d);
   }
   return DECODE_OK;
 }
@@ -191,6 +190,23 @@ uint16_t DecodeBlock(Decoder& d, uint16_t* lastBlock) {
   return result;
 }
 
+// Leaves in the second window of the ring what a single window would hold
+// at the stream's end, however it ended: the turn being written up to its
+// last byte, and from there on the turn before it. The next stream then
+// finds it where it begins, behind its first window.
+void SettleWindow(const Decoder& d) {
+  uint8_t* const first = d.window;
+  uint8_t* const second = d.window + WINDOW_SIZE;
+  if (d.windowPos < WINDOW_SIZE) {
+    // The turn before, if any, is in the second window already.
+    std::memcpy(second, first, d.windowPos);
+  } else {
+    // The turn being written is in place; the rest is the turn before.
+    const unsigned written = d.windowPos - WINDOW_SIZE;
+    std::memcpy(second + written, first + written, WINDOW_SIZE - written);
+  }
+}
+
 }  // namespace
 
 bool FetchBits(Decoder& d, unsigned n) {
@@ -212,21 +228,26 @@ bool FetchBits(Decoder& d, unsigned n) {
 uint16_t DecodeStream(DecoderState& decoder) {
   // The window keeps its contents: a distance reaching back before the
   // stream copies what an earlier stream (or the zeroed block) left there.
+  // The stream begins in the first window of the ring, and the second holds
+  // the window it inherits.
   Decoder d = {};
   d.window = decoder.window;
   d.lastByte = decoder.lastByte;
-  // The last byte goes back to the state however the stream ends, an abort
-  // included.
-  struct KeepLastByte {
-    const Decoder& d;
+  // However the stream ends, an abort included, the last byte goes back to
+  // the state and the window is settled for the next stream.
+  struct Settle {
+    Decoder& d;
     DecoderState& decoder;
-    ~KeepLastByte() { decoder.lastByte = static_cast<uint16_t>(d.lastByte); }
-  } keep{d, decoder};
+    ~Settle() {
+      decoder.lastByte = static_cast<uint16_t>(d.lastByte);
+      SettleWindow(d);
+    }
+  } settle{d, decoder};
   uint16_t lastBlock = 0;
   do {
     const uint16_t result = DecodeBlock(d, &lastBlock);
     if (result != DECODE_OK) return result;
   } while (!lastBlock);
-  FlushWindow(d, d.windowPos);
+  FlushWindow(d);
   return DECODE_OK;
 }

@@ -1,13 +1,14 @@
 // The symbols of a Huffman block: literals, matches and the end of block.
 //
 // This is where the time goes, so there are two loops over the same format.
-// The fast loop runs while the window has room for the longest match and
-// the current input piece has a few words left: it keeps a 64-bit
+// The fast loop runs while the turn of the window has room for the longest
+// match and the current input piece has a few words left: it keeps a 64-bit
 // bit buffer, refilled with one 8-byte load that always leaves 56 bits or
-// more (enough for any match: 15 + 5 + 15 + 13 = 48 bits, or five literals
-// from the literal root, which is at most 9 bits wide), reads each table
-// entry as one word, never passes the window's end and copies matches by
-// words.
+// more (enough for three literals from a root of up to 11 bits and the
+// lookup after them, or a length; a distance refills again when it may need
+// to), takes each table entry with one load and one shift (a code and its
+// extra bits together), never passes the turn's end and copies matches by
+// whole words.
 // The careful loop decodes one symbol at a time, fetching input a byte at a
 // time only as far as the next lookup needs it and passing the window on
 // the moment it fills; it covers the end of each input piece, the end of
@@ -37,10 +38,6 @@ const HuffmanEntry NO_CODE[1] = {MakeEntry(TAG_INVALID, 0, 0)};
 constexpr int SYMBOL_DONE = -1;  // carry on with the next symbol
 constexpr int FAST_STOPPED = -2;  // the fast loop ran out of window room or input
 
-// The window proper is followed by 8 spare bytes, which lets a word copy
-// ending at the window's end read and write a little past it.
-static_assert(WINDOW_BLOCK_SIZE >= WINDOW_SIZE + 8, "word copies need 8 spare bytes after the window");
-
 inline uint64_t LoadWord(const uint8_t* p) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
@@ -52,12 +49,26 @@ inline void StoreWord(uint8_t* p, uint64_t word) { std::memcpy(p, &word, sizeof 
 // ---------------------------------------------------------------------------
 // Matches
 // ---------------------------------------------------------------------------
+//
+// A match is copied by whole words, five of them before the first test, so
+// most matches take no loop at all: the copy runs up to COPY_OVERRUN bytes
+// past its end, where the window holds nothing a distance can reach (see
+// RING_SIZE in decoder.h).
 
-// Copies words from in to out until out reaches end (passing it by up to 7
-// bytes). Each word is read before it is written, and read only from bytes
-// the copy has already written (source 8 or more behind) or will not write
-// (source ahead), so overlapping copies come out byte for byte.
-inline void CopyWords(uint8_t* out, const uint8_t* in, const uint8_t* end) {
+// Copies words from in to out until out reaches end. Each word is read
+// before it is written, and read only from bytes the copy has already
+// written (source 8 or more behind) or does not write (source in the other
+// window), so overlapping copies come out byte for byte.
+inline void CopyWords(uint8_t* out, const uint8_t* in, unsigned length) {
+  uint8_t* const end = out + length;
+  StoreWord(out, LoadWord(in));
+  StoreWord(out + 8, LoadWord(in + 8));
+  StoreWord(out + 16, LoadWord(in + 16));
+  StoreWord(out + 24, LoadWord(in + 24));
+  StoreWord(out + 32, LoadWord(in + 32));
+  if (length <= 40) return;
+  out += 40;
+  in += 40;
   do {
     StoreWord(out, LoadWord(in));
     out += 8;
@@ -65,72 +76,55 @@ inline void CopyWords(uint8_t* out, const uint8_t* in, const uint8_t* end) {
   } while (out < end);
 }
 
-// Copies a match to out, whose window has room for it, from in, which is
-// behind it, or ahead of it when the source lies in the previous turn of the
-// window; the source does not pass the window's end either. Words are copied
-// whole, so the copy writes up to 7 bytes past the match; those 8 bytes are
-// saved first and put back, because the window there still holds the bytes
-// of one turn ago, which a later match may copy.
-inline void CopyMatch(uint8_t* out, const uint8_t* in, unsigned length) {
-  uint8_t* const end = out + length;
-  const uint64_t after = LoadWord(end);
-  // 1 to 7 when the source is that close behind; far larger when it is
-  // ahead (the difference wraps), 0 at distance 32768.
-  const size_t step = static_cast<size_t>(out - in);
-  if (step - 1 < 7) {
-    if (step == 1) {
-      const uint64_t repeated = *in * UINT64_C(0x0101010101010101);
-      do {
-        StoreWord(out, repeated);
-        out += 8;
-      } while (out < end);
-    } else {
-      // A pattern shorter than a word: each word read starts a step back
-      // and has its first `step` bytes right; the rest is written again
-      // by the next word.
-      do {
-        StoreWord(out, LoadWord(out - step));
-        out += step;
-      } while (out < end);
-    }
-  } else {
-    CopyWords(out, in, end);
-  }
-  StoreWord(end, after);
-}
-
-// CopyMatch for a source `distance` behind in this turn of the window, the
-// fast loop's common case: with the distance at hand, telling a word-wide
-// source from a close one takes one compare.
-inline void CopyMatchBehind(uint8_t* out, size_t distance, unsigned length) {
-  if (distance < 8) [[unlikely]] {
-    CopyMatch(out, out - distance, length);
+// Copies a match whose source is `distance` bytes behind out in the ring.
+inline void CopyBehind(uint8_t* out, size_t distance, unsigned length) {
+  if (distance >= 8) [[likely]] {
+    CopyWords(out, out - distance, length);
     return;
   }
   uint8_t* const end = out + length;
-  const uint64_t after = LoadWord(end);
-  CopyWords(out, out - distance, end);
-  StoreWord(end, after);
+  if (distance == 1) {
+    const uint64_t repeated = out[-1] * UINT64_C(0x0101010101010101);
+    do {
+      StoreWord(out, repeated);
+      out += 8;
+    } while (out < end);
+    return;
+  }
+  // A pattern shorter than a word: each word read starts a distance back
+  // and has its first `distance` bytes right; the rest is written again by
+  // the next word.
+  do {
+    StoreWord(out, LoadWord(out - distance));
+    out += distance;
+  } while (out < end);
 }
 
-// The general copy: in pieces that end where either position meets the
-// window's end, passing the window on when it fills. Each piece is a copy
-// CopyMatch can make: its ends are inside the window proper.
+// The general copy: in pieces that end where the destination meets the end
+// of its turn, passing the turn on, or the source meets the end of the ring.
+// A piece's source is behind it, or (wrapped round the ring) in the other
+// window, apart from it.
 void CopyMatchCarefully(Decoder& d, unsigned distance, unsigned length) {
   uint8_t* const window = d.window;
   unsigned to = d.windowPos;
-  unsigned from = (to - distance) & (WINDOW_SIZE - 1);
+  unsigned from = (to - distance) & (RING_SIZE - 1);
   while (length > 0) {
-    unsigned piece = WINDOW_SIZE - (from > to ? from : to);
-    if (piece > length) piece = length;
-    CopyMatch(window + to, window + from, piece);
+    const unsigned turnEnd = TurnStart(to) + WINDOW_SIZE;
+    unsigned piece = length;
+    if (piece > turnEnd - to) piece = turnEnd - to;
+    if (piece > RING_SIZE - from) piece = RING_SIZE - from;
+    if (from < to) {
+      CopyBehind(window + to, distance, piece);
+    } else {
+      CopyWords(window + to, window + from, piece);
+    }
     length -= piece;
     to += piece;
-    from = (from + piece) & (WINDOW_SIZE - 1);
-    if (to == WINDOW_SIZE) {
+    from = (from + piece) & (RING_SIZE - 1);
+    if (to == turnEnd) {
       d.windowPos = to;
-      FlushWindow(d, WINDOW_SIZE);
-      to = 0;
+      PassFullTurn(d);
+      to = d.windowPos;
     }
   }
   d.windowPos = to;
@@ -178,44 +172,62 @@ int DecodeSymbolCarefully(Decoder& d, HuffmanEntry* const* literal, unsigned lit
 // The fast loop
 // ---------------------------------------------------------------------------
 
-// Follows a link through the sub-tables to a symbol's entry (or an invalid
-// one), which it returns with the bits of the links added to its own. Kept
-// out of line, and away from the caller's bit buffer, which would otherwise
-// live in memory: most codes are resolved by their root entry.
-[[gnu::noinline]] HuffmanEntry FollowLinks(HuffmanEntry e, HuffmanEntry* const* tables, uint64_t bits) {
+// Follows a link, whose own bits the caller has dropped, through the
+// sub-tables to a symbol's entry (or an invalid one), which it returns as
+// if read from the table the link stands in: the bits of any further links
+// are added to its code's bits and to those it drops. Kept out of line, and
+// away from the caller's bit buffer, which would otherwise live in memory:
+// most codes are resolved by their root entry.
+[[gnu::noinline]] HuffmanEntry FollowLinks(HuffmanEntry link, HuffmanEntry* const* tables, uint64_t bits) {
   unsigned linkBits = 0;
-  do {
-    bits >>= EntryCodeBits(e);
-    linkBits += EntryCodeBits(e);
+  HuffmanEntry e = tables[EntryData(link)][bits & BIT_MASK[LinkWidth(link)]];
+  while (IsLink(e)) {
+    bits >>= EntryDropBits(e);
+    linkBits += EntryDropBits(e);
     e = tables[EntryData(e)][bits & BIT_MASK[LinkWidth(e)]];
-  } while (IsLink(e));
-  // A code has at most 15 bits: the sum stays inside the entry's low byte.
-  return e + linkBits;
+  }
+  // A code has at most 15 bits, so both sums stay inside their fields.
+  return e + linkBits * 0x101;
 }
 
-// Drops the bits of a resolved entry's code. The fast loop's bit count is
-// the low byte of `count` (see there), so the whole entry is subtracted: one
-// instruction fewer a code.
-inline void DropCode(HuffmanEntry e, uint64_t& bits, unsigned& count) {
-  bits >>= EntryCodeBits(e);
-  count -= e;
+// Copies a match to out in the fast loop and returns the end of it. The
+// source is behind in the ring, or, from the first window, at the end of
+// the second: chosen without a branch, which text would mispredict. A
+// source that is too close for word copies, or that wraps round the end of
+// the ring, takes the general copy. The destination is far enough from its
+// turn's end for the whole match, so no copy passes a turn on.
+inline uint8_t* PlaceMatch(Decoder& d, uint8_t* const window, uint8_t* out, unsigned dist, unsigned length) {
+  const uint8_t* from = out - dist;
+  if (from < window) from += RING_SIZE;
+  if (dist >= 8 && from + length <= window + RING_SIZE) [[likely]] {
+    CopyWords(out, from, length);
+  } else if (from < out) {
+    CopyBehind(out, dist, length);
+  } else {
+    d.windowPos = static_cast<unsigned>(out - window);
+    CopyMatchCarefully(d, dist, length);
+    return window + d.windowPos;
+  }
+  return out + length;
 }
 
-// Symbols are decoded while the window has room for four literals and the
-// longest match, and the input piece holds the two refills a symbol may
-// take: each loads 8 bytes and moves on by at most 7, so two read at most
-// 15 bytes. The fewer bytes left to the careful loop at the end of each
+// Symbols are decoded while the window has room for three literals and the
+// longest match, and the input piece holds the two refills a turn of the
+// loop may take: each loads 8 bytes and moves on by at most 7, so two read
+// at most 15 bytes. The fewer bytes left to the careful loop at the end of each
 // piece, the better.
-constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 4;
+constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 3;  // from the turn's start
 constexpr ptrdiff_t FAST_INPUT_LIMIT = 16;
-// The most a match needs after its length code: length extra bits,
-// distance code, distance extra bits.
-constexpr unsigned MATCH_TAIL_BITS = 5 + 15 + 13;
-// Entries at or above this one, once resolved, end the block: the end of
-// block itself or an invalid code.
-constexpr HuffmanEntry FIRST_ENDING_ENTRY = MakeEntry(TAG_INVALID, 0, 0);
-static_assert(TAG_INVALID + 1 == TAG_END_OF_BLOCK && TAG_END_OF_BLOCK < TAG_LINK,
-              "the fast loop tells the tags apart by order");
+// The widest literal/length root the fast loop takes: three literals and the
+// lookup of the code after them fit one refill's 56 bits.
+constexpr unsigned FAST_LITERAL_BITS = 11;
+// The bits a distance takes at most (code and extra bits), and then the
+// root lookup of the next literal/length code: a refill first when fewer
+// are there.
+constexpr unsigned DISTANCE_AND_NEXT_BITS = 15 + 13 + FAST_LITERAL_BITS;
+// The most one symbol takes: a length code and its extra bits, a distance
+// code and its extra bits.
+constexpr unsigned TAIL_SYMBOL_BITS = 15 + 5 + 15 + 13;
 
 int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits, HuffmanEntry* const* distance,
                       unsigned distanceBits) {
@@ -230,7 +242,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   // read of the count masks them off.
   unsigned count = d.bitCount;
   uint8_t* out = window + d.windowPos;
-  uint8_t* const outLimit = window + FAST_WINDOW_LIMIT;
+  uint8_t* const outLimit = window + TurnStart(d.windowPos) + FAST_WINDOW_LIMIT;
   // The roots apart from the lists: a store into the window may alias a
   // list, not a root held in a register.
   const HuffmanEntry* const literalRoot = literal[0];
@@ -249,109 +261,91 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     in += (63 - (count & 63)) >> 3;
     count |= 56;
   };
-
-  // The root entry of the next literal/length code is looked up as soon as
-  // its bits are known, so that the lookup overlaps the work before it (a
-  // match copy above all). Its index needs 9 valid bits: every path leaves
-  // 8 or more counted, and so at least 9 valid.
-  // Drops a literal's code, stores it and looks up the next code's root
-  // entry.
-  auto putLiteral = [&](HuffmanEntry literalEntry) {
-    DropCode(literalEntry, bits, count);
-    *out++ = static_cast<uint8_t>(EntryData(literalEntry));
-    return literalRoot[bits & literalMask];
+  // Takes an entry: drops its bits (code and extra bits at once) and gives
+  // the buffer as it was, from which a length or distance reads its extra
+  // bits.
+  auto take = [&](HuffmanEntry e) {
+    const uint64_t before = bits;
+    bits >>= static_cast<uint8_t>(e);
+    count -= e;
+    return before;
   };
-
+  // The extra bits of a length or distance entry taken from `before`: they
+  // follow its code's bits.
+  auto extraOf = [](uint64_t before, HuffmanEntry e) {
+    return static_cast<unsigned>((before & ((static_cast<uint64_t>(1) << EntryDropBits(e)) - 1)) >> ((e >> 8) & 0xF));
+  };
+  // Each turn of the loop begins with 56 bits or more counted and the root
+  // entry of the next literal/length code looked up: every lookup is made
+  // as soon as its bits are known, before any refill, so that it overlaps
+  // the work before it (a match copy above all) and no refill lies on the
+  // chain from one entry to the next.
   refill();
-  HuffmanEntry next = literalRoot[bits & literalMask];
+  HuffmanEntry e = literalRoot[bits & literalMask];
   while (out <= outLimit && in <= inLimit) {
-    refill();
-    HuffmanEntry e = next;
-    // A run of literals from the root, five at most: a root entry's code
-    // has no more bits than the root's width, at most 9, so four of them
-    // and any code after them (up to 15 bits) take at most 51 of the
-    // refill's 56 bits.
+    uint64_t before = take(e);
+    // Up to three literals from the root: their codes and the lookup after
+    // them take at most 4 * 11 of the 56 bits.
     if (IsLiteral(e)) {
-      e = putLiteral(e);
+      *out++ = static_cast<uint8_t>(EntryData(e));
+      e = literalRoot[bits & literalMask];
+      before = take(e);
       if (IsLiteral(e)) {
-        e = putLiteral(e);
+        *out++ = static_cast<uint8_t>(EntryData(e));
+        e = literalRoot[bits & literalMask];
+        before = take(e);
         if (IsLiteral(e)) {
-          e = putLiteral(e);
-          if (IsLiteral(e)) {
-            e = putLiteral(e);
-            if (IsLiteral(e)) {
-              next = putLiteral(e);
-              continue;
-            }
-          }
-        }
-      }
-    }
-    // Not a literal from the root: a length, or else (one compare tells
-    // them from the lengths, and they are rare) a link, the end of block or
-    // an invalid code.
-    if (e >= FIRST_ENDING_ENTRY) [[unlikely]] {
-      if (e >= FIRST_LINK_ENTRY) {
-        e = FollowLinks(e, literal, bits);
-        if (IsLiteral(e)) {
-          DropCode(e, bits, count);
           *out++ = static_cast<uint8_t>(EntryData(e));
-          next = literalRoot[bits & literalMask];
+          e = literalRoot[bits & literalMask];
+          refill();
           continue;
         }
       }
-      if (e >= FIRST_ENDING_ENTRY) {
-        DropCode(e, bits, count);
-        status = EntryTag(e) == TAG_END_OF_BLOCK ? DECODE_OK : DECODE_DAMAGED;
+    }
+    // Not a literal from the root: a length, or (rarely) a link, the end of
+    // block or an invalid code.
+    if (IsExceptional(e)) [[unlikely]] {
+      if (IsLink(e)) {
+        e = FollowLinks(e, literal, bits);
+        before = take(e);
+        if (IsLiteral(e)) {
+          *out++ = static_cast<uint8_t>(EntryData(e));
+          e = literalRoot[bits & literalMask];
+          refill();
+          continue;
+        }
+      }
+      if (IsExceptional(e)) {
+        status = e & ENTRY_END ? DECODE_OK : DECODE_DAMAGED;
         break;
       }
     }
-    DropCode(e, bits, count);
+    const unsigned length = EntryData(e) + extraOf(before, e);
 
-    if ((count & 0xFF) < MATCH_TAIL_BITS) refill();
-    unsigned length = EntryData(e);
-    unsigned extraBits = EntryTag(e);
-    // The short lengths, most matches on small files, have no extra bits.
-    if (extraBits != 0) {
-      length += static_cast<unsigned>(bits) & BIT_MASK[extraBits];
-      bits >>= extraBits;
-      count -= extraBits;
-    }
-    // A distance code has no literals: any entry above the invalid one is a
-    // link. Links and invalid codes share the one compare.
+    // Two literals and a length leave 14 bits or more: enough for the
+    // distance root. Then a refill if the distance and the next lookup may
+    // need more.
     e = distanceRoot[bits & distanceMask];
-    if (e >= FIRST_ENDING_ENTRY) [[unlikely]] {
-      if (e >= FIRST_LINK_ENTRY) e = FollowLinks(e, distance, bits);
-      if (EntryTag(e) == TAG_INVALID) {
-        DropCode(e, bits, count);
+    if ((count & 0xFF) < DISTANCE_AND_NEXT_BITS) refill();
+    // A distance code has no literals and no end: anything exceptional is a
+    // link or an invalid code.
+    if (IsExceptional(e)) [[unlikely]] {
+      if (IsLink(e)) {
+        take(e);
+        e = FollowLinks(e, distance, bits);
+      }
+      if (IsExceptional(e)) {
+        take(e);
         status = DECODE_DAMAGED;
         break;
       }
     }
-    DropCode(e, bits, count);
-    extraBits = EntryTag(e);
-    const unsigned dist = EntryData(e) + (static_cast<unsigned>(bits) & BIT_MASK[extraBits]);
-    bits >>= extraBits;
-    count -= extraBits;
-    next = literalRoot[bits & literalMask];
+    before = take(e);
+    const unsigned dist = EntryData(e) + extraOf(before, e);
+    e = literalRoot[bits & literalMask];
+    refill();
 
-    // Behind in this turn of the window (on small files, always), or in the
-    // previous turn and ahead.
-    const unsigned w = static_cast<unsigned>(out - window);
-    if (dist <= w) [[likely]] {
-      CopyMatchBehind(out, dist, length);
-    } else {
-      const unsigned from = w - dist + WINDOW_SIZE;
-      if (from + length > WINDOW_SIZE) {
-        // The source wraps, and the copy may fill the window and pass it on.
-        d.windowPos = w;
-        CopyMatchCarefully(d, dist, length);
-        out = window + d.windowPos;
-        continue;
-      }
-      CopyMatch(out, window + from, length);
-    }
-    out += length;
+    out = PlaceMatch(d, window, out, dist, length);
   }
 
   // Hand back the whole bytes fetched ahead of need, as far as they came
@@ -365,6 +359,90 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   if (in != inStart) d.lastByte = in[-1];
   d.inputPtr = in;
   d.inputCount = static_cast<unsigned>(inEnd - in);
+  d.bitBuffer = bits;
+  d.bitCount = count;
+  d.windowPos = static_cast<unsigned>(out - window);
+  return status;
+}
+
+// Near the end of an input piece, where the fast loop stops, symbols are
+// still decoded one at a time while the bits in the buffer and the rest of
+// the piece are enough for any symbol: the buffer is filled a byte at a
+// time, and the careful loop is left only the last few bytes, where a
+// symbol may need the next piece. Kept apart from the fast loop, whose
+// registers it would otherwise crowd.
+[[gnu::noinline]] int DecodeSymbolsTail(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits,
+                                        HuffmanEntry* const* distance, unsigned distanceBits) {
+  uint8_t* const window = d.window;
+  const uint8_t* in = d.inputPtr;
+  const uint8_t* const inEnd = in + d.inputCount;
+  uint64_t bits = d.bitBuffer;
+  unsigned count = d.bitCount;
+  uint8_t* out = window + d.windowPos;
+  uint8_t* const outLimit = window + TurnStart(d.windowPos) + FAST_WINDOW_LIMIT;
+  const HuffmanEntry* const literalRoot = literal[0];
+  const HuffmanEntry* const distanceRoot = distance[0];
+  const unsigned literalMask = BIT_MASK[literalBits];
+  const unsigned distanceMask = BIT_MASK[distanceBits];
+  int status = FAST_STOPPED;
+  // As in the fast loop; the bits above the count are 0 here.
+  auto take = [&](HuffmanEntry e) {
+    const uint64_t before = bits;
+    bits >>= static_cast<uint8_t>(e);
+    count -= EntryDropBits(e);
+    return before;
+  };
+  auto extraOf = [](uint64_t before, HuffmanEntry e) {
+    return static_cast<unsigned>((before & ((static_cast<uint64_t>(1) << EntryDropBits(e)) - 1)) >> ((e >> 8) & 0xF));
+  };
+
+  while (out <= outLimit) {
+    while (count <= 56 && in < inEnd) {
+      bits |= static_cast<uint64_t>(*in++) << count;
+      count += 8;
+    }
+    if (count < TAIL_SYMBOL_BITS) break;
+    HuffmanEntry e = literalRoot[bits & literalMask];
+    uint64_t before = take(e);
+    if (IsExceptional(e)) [[unlikely]] {
+      if (IsLink(e)) {
+        e = FollowLinks(e, literal, bits);
+        before = take(e);
+      }
+      if (IsExceptional(e)) {
+        status = e & ENTRY_END ? DECODE_OK : DECODE_DAMAGED;
+        break;
+      }
+    }
+    if (IsLiteral(e)) {
+      *out++ = static_cast<uint8_t>(EntryData(e));
+      continue;
+    }
+    const unsigned length = EntryData(e) + extraOf(before, e);
+    e = distanceRoot[bits & distanceMask];
+    if (IsExceptional(e)) [[unlikely]] {
+      if (IsLink(e)) {
+        take(e);
+        e = FollowLinks(e, distance, bits);
+      }
+      if (IsExceptional(e)) {
+        take(e);
+        status = DECODE_DAMAGED;
+        break;
+      }
+    }
+    before = take(e);
+    out = PlaceMatch(d, window, out, EntryData(e) + extraOf(before, e), length);
+  }
+
+  // Whole bytes fetched ahead of need go back, as after the fast loop.
+  const unsigned unused = count >> 3;
+  in -= unused;
+  count -= unused * 8;
+  bits &= (static_cast<uint64_t>(1) << count) - 1;
+  if (in != d.inputPtr) d.lastByte = in[-1];
+  d.inputCount -= static_cast<unsigned>(in - d.inputPtr);
+  d.inputPtr = in;
   d.bitBuffer = bits;
   d.bitCount = count;
   d.windowPos = static_cast<unsigned>(out - window);
@@ -389,17 +467,16 @@ uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance
   }
 
   for (;;) {
-    // The fast loop counts on a literal root no wider than 9 bits, which
-    // every literal/length code the builder accepts has (a complete code
-    // has codes of 9 bits or fewer); the careful loop takes any other.
-    if (d.windowPos <= FAST_WINDOW_LIMIT && d.inputCount >= FAST_INPUT_LIMIT && literalBits <= LITERAL_LOOKUP_BITS) {
-      const int status = DecodeSymbolsFast(d, literalTables, literalBits, distanceTables, distanceBits);
-      if (status != FAST_STOPPED) return static_cast<uint16_t>(status);
-      if (d.windowPos == WINDOW_SIZE) {
-        FlushWindow(d, WINDOW_SIZE);
-        d.windowPos = 0;
-        continue;
+    // The fast loop counts on a literal root no wider than
+    // FAST_LITERAL_BITS; the careful loop takes any other.
+    if (d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT && d.inputCount >= FAST_INPUT_LIMIT &&
+        literalBits <= FAST_LITERAL_BITS) {
+      int status = DecodeSymbolsFast(d, literalTables, literalBits, distanceTables, distanceBits);
+      // Stopped by the end of the input piece rather than of the turn.
+      if (status == FAST_STOPPED && d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT) {
+        status = DecodeSymbolsTail(d, literalTables, literalBits, distanceTables, distanceBits);
       }
+      if (status != FAST_STOPPED) return static_cast<uint16_t>(status);
     }
     const int status = DecodeSymbolCarefully(d, literalTables, literalBits, distanceTables, distanceBits);
     if (status != SYMBOL_DONE) return static_cast<uint16_t>(status);

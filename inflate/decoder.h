@@ -9,6 +9,21 @@
 // any symbol without passing its end.
 constexpr unsigned MAX_MATCH = 258;
 
+// The window block holds two windows, a ring of RING_SIZE bytes that the
+// output runs through, a window (a turn) at a time. The turn being written
+// fills one window; the turn before it is the other, whole, so a distance
+// of up to WINDOW_SIZE finds its bytes there. The rest of the turn being
+// written, ahead of the next byte, holds bytes two turns old, which no
+// distance reaches: a copy by whole words may run past its end there, and
+// so may one that ends at the first window's end, whose overrun meets the
+// beginning of the turn before, also out of reach by then. The spare bytes
+// after the ring take the overrun at its end. A stream begins in the first
+// window, with the window it inherits in the second (see SettleWindow).
+constexpr uint32_t RING_SIZE = 2 * WINDOW_SIZE;
+// How far a word copy may run past the end of a match.
+constexpr unsigned COPY_OVERRUN = 40;
+static_assert(WINDOW_BLOCK_SIZE >= RING_SIZE + COPY_OVERRUN, "word copies need spare bytes after the ring");
+
 // The decoder's working registers for one stream, local to DecodeStream:
 // kept apart from the state record, they can stay in machine registers where
 // a store into the window would otherwise force them back to memory.
@@ -23,6 +38,7 @@ struct Decoder {
   const uint8_t* inputPtr;
   unsigned inputCount;
   uint8_t* window;
+  // Where the next byte goes in the ring: in the first window or the second.
   unsigned windowPos;
   // Requests the input could not answer. A complete stream makes at most
   // one (its last code's lookup may reach up to 8 bits past its end); a
@@ -32,9 +48,20 @@ struct Decoder {
   unsigned lastByte;
 };
 
-// Passes the first count bytes of the window on to the caller's output.
-inline void FlushWindow(Decoder& d, uint32_t count) {
-  if (count > 0) WriteOutput(d.window, count);
+// The position in the ring where the turn being written begins.
+inline unsigned TurnStart(unsigned windowPos) { return windowPos & WINDOW_SIZE; }
+
+// Passes on the turn being written, which has just been filled, and moves
+// on to the other window.
+inline void PassFullTurn(Decoder& d) {
+  WriteOutput(d.window + d.windowPos - WINDOW_SIZE, WINDOW_SIZE);
+  if (d.windowPos == RING_SIZE) d.windowPos = 0;
+}
+
+// Passes on what the turn being written holds so far: the end of a stream.
+inline void FlushWindow(Decoder& d) {
+  const unsigned start = TurnStart(d.windowPos);
+  if (d.windowPos > start) WriteOutput(d.window + start, d.windowPos - start);
 }
 
 // Makes the next bytes of the input available at d.inputPtr, fetching the
@@ -72,13 +99,10 @@ inline bool ReadBits(Decoder& d, unsigned n, unsigned* value) {
   return true;
 }
 
-// Stores one byte in the window, passing the window on when it is full.
+// Stores one byte in the window, passing the turn on when it is full.
 inline void PutByte(Decoder& d, uint8_t byte) {
   d.window[d.windowPos++] = byte;
-  if (d.windowPos == WINDOW_SIZE) {
-    FlushWindow(d, WINDOW_SIZE);
-    d.windowPos = 0;
-  }
+  if ((d.windowPos & (WINDOW_SIZE - 1)) == 0) PassFullTurn(d);
 }
 
 // Reads the total code lengths of a dynamic block's two codes into lengths

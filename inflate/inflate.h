@@ -11,18 +11,23 @@
 
 #include <cstdint>
 
-// The window, and the block that holds it: the 8 spare bytes after the
-// window proper let a word copy that ends at the window's end read and write
-// a little past it.
+// The window of the format, which is also how much output the decoder
+// passes on at a time: every WINDOW_SIZE bytes, and the rest at the end.
 constexpr uint16_t WINDOW_SIZE = 32768;
-constexpr uint16_t WINDOW_BLOCK_SIZE = 32776;
+// The block that holds it: two windows, written in turn, so that a match
+// copied by whole words may run past its end into bytes nothing can refer
+// to any more (see inflate/decoder.h), and 64 spare bytes after them for
+// the same at the block's end.
+constexpr uint32_t WINDOW_BLOCK_SIZE = 2 * WINDOW_SIZE + 64;
 
 // What the decoder keeps from one stream to the next. It lives in the state
 // record, as every subsystem's state does; the decoder is handed it.
 struct DecoderState {
   // A WINDOW_BLOCK_SIZE block, zero-filled when it is allocated, or none.
   // It keeps its contents between streams: a distance reaching back before
-  // a stream's start copies what an earlier stream (or the zeroing) left.
+  // a stream's start copies what an earlier stream (or the zeroing) left,
+  // as a single 32 KB window would have it; between streams, its second
+  // window holds those bytes.
   uint8_t* window;
   // The byte last fetched. An exhausted input leaves it as it was, and the
   // decoder shifts it in again as lookahead; it is not reset between streams.
@@ -66,38 +71,72 @@ void WriteOutput(const uint8_t* bytes, uint32_t count);
 // ---------------------------------------------------------------------------
 
 // A table entry is one 32-bit word, so that the decoder reads it with a
-// single load and tests it whole: the tag in the top byte, the data (symbol,
-// base value, or a link's sub-table number in its code's chain) below it, and
-// the bits to drop after reading the entry in the low byte, where it serves
-// as a shift count as it stands.
+// single load, and laid out so that taking it is as short a chain of
+// instructions as can be:
+//
+//   bits 0-7    the bits to drop once the entry is read: for a symbol, its
+//               code's remaining bits and, for a length or a distance, its
+//               extra bits too, so that one shift passes over both; for a
+//               link, the bits of the table it stands in
+//   bits 8-11   the code's remaining bits alone (the extra bits follow
+//               them); for a link, the width of its sub-table
+//   bits 12-15  what the entry is: ENTRY_LITERAL, or ENTRY_EXCEPTIONAL with
+//               ENTRY_LINK or ENTRY_END (neither: an invalid code); none of
+//               them: a length or a distance with its extra bits
+//   bits 16-31  the data: the literal, the base length or distance, or the
+//               number of a link's sub-table in its code's chain
+//
+// The decoder drops the low byte as a shift count as it stands, and can
+// subtract the whole entry from a bit count held in a register's low byte.
 using HuffmanEntry = uint32_t;
 
-constexpr HuffmanEntry MakeEntry(unsigned tag, unsigned codeBits, unsigned data) {
-  return static_cast<HuffmanEntry>(tag) << 24 | static_cast<HuffmanEntry>(data) << 8 | codeBits;
-}
-constexpr unsigned EntryTag(HuffmanEntry e) { return e >> 24; }
-constexpr unsigned EntryCodeBits(HuffmanEntry e) { return e & 0xFF; }
-constexpr unsigned EntryData(HuffmanEntry e) { return (e >> 8) & 0xFFFF; }
+constexpr HuffmanEntry ENTRY_END = 0x1000;
+constexpr HuffmanEntry ENTRY_LINK = 0x2000;
+constexpr HuffmanEntry ENTRY_EXCEPTIONAL = 0x4000;
+constexpr HuffmanEntry ENTRY_LITERAL = 0x8000;
 
-// Tags, in the order in which the decoder tells them apart by comparing
-// whole entries: 0 to 13 the extra bits of a length or distance symbol, an
-// invalid code, the end of block, the links (TAG_LINK + the sub-table's
-// width: 17 to 31) and the literals last, so that one compare tells a
-// literal, the commonest symbol, and one more a link.
+// Tags name what an entry is, as the table builder is told it: 0 to 13 the
+// extra bits of a length or distance symbol, then an invalid code, the end
+// of block, the links (TAG_LINK + the sub-table's width) and the literals.
 constexpr uint8_t TAG_INVALID = 14;
 constexpr uint8_t TAG_END_OF_BLOCK = 15;
 constexpr uint8_t TAG_LINK = 16;
 constexpr uint8_t TAG_LITERAL = 32;
-constexpr HuffmanEntry FIRST_LINK_ENTRY = MakeEntry(TAG_LINK + 1, 0, 0);
-constexpr HuffmanEntry FIRST_LITERAL_ENTRY = MakeEntry(TAG_LITERAL, 0, 0);
 
-constexpr bool IsLiteral(HuffmanEntry e) { return e >= FIRST_LITERAL_ENTRY; }
-constexpr bool IsLink(HuffmanEntry e) { return e - FIRST_LINK_ENTRY < FIRST_LITERAL_ENTRY - FIRST_LINK_ENTRY; }
+// An entry for a code with codeBits bits left (for a link: the bits of its
+// table) and the tag and data given.
+constexpr HuffmanEntry MakeEntry(unsigned tag, unsigned codeBits, unsigned data) {
+  const HuffmanEntry word = static_cast<HuffmanEntry>(data) << 16;
+  if (tag == TAG_LITERAL) return word | ENTRY_LITERAL | codeBits << 8 | codeBits;
+  if (tag == TAG_END_OF_BLOCK) return word | ENTRY_EXCEPTIONAL | ENTRY_END | codeBits << 8 | codeBits;
+  if (tag == TAG_INVALID) return word | ENTRY_EXCEPTIONAL | codeBits << 8 | codeBits;
+  if (tag > TAG_LINK) return word | ENTRY_EXCEPTIONAL | ENTRY_LINK | (tag - TAG_LINK) << 8 | codeBits;
+  return word | codeBits << 8 | (codeBits + tag);
+}
+constexpr bool IsLiteral(HuffmanEntry e) { return (e & ENTRY_LITERAL) != 0; }
+constexpr bool IsExceptional(HuffmanEntry e) { return (e & ENTRY_EXCEPTIONAL) != 0; }
+constexpr bool IsLink(HuffmanEntry e) { return (e & ENTRY_LINK) != 0; }
+// The bits dropped when the entry is taken whole: code and extra bits.
+constexpr unsigned EntryDropBits(HuffmanEntry e) { return e & 0xFF; }
 // The width of the sub-table a link leads to.
-constexpr unsigned LinkWidth(HuffmanEntry link) { return EntryTag(link) - TAG_LINK; }
+constexpr unsigned LinkWidth(HuffmanEntry link) { return (link >> 8) & 0xF; }
+// The bits of the code (for a link, of its table), without extra bits.
+constexpr unsigned EntryCodeBits(HuffmanEntry e) { return IsLink(e) ? EntryDropBits(e) : (e >> 8) & 0xF; }
+constexpr unsigned EntryData(HuffmanEntry e) { return e >> 16; }
+constexpr unsigned EntryTag(HuffmanEntry e) {
+  if (IsLiteral(e)) return TAG_LITERAL;
+  if (IsLink(e)) return TAG_LINK + LinkWidth(e);
+  if (e & ENTRY_END) return TAG_END_OF_BLOCK;
+  if (IsExceptional(e)) return TAG_INVALID;
+  return EntryDropBits(e) - EntryCodeBits(e);
+}
 
-constexpr int LITERAL_LOOKUP_BITS = 9;
-constexpr int DISTANCE_LOOKUP_BITS = 6;
+// Preferred root widths of a dynamic block's codes: wide enough that nearly
+// every symbol takes one lookup (text rarely has longer literal/length codes
+// than 11 bits, or distance codes than 8), narrow enough that a block's
+// tables are quickly built (8 KB and 1 KB).
+constexpr int LITERAL_LOOKUP_BITS = 11;
+constexpr int DISTANCE_LOOKUP_BITS = 8;
 
 extern const uint16_t BIT_MASK[17];
 extern const uint16_t CODE_LENGTH_ORDER[19];

@@ -29,9 +29,22 @@ HMODULE GetModuleHandle(LPCSTR path) {
   return HELD_FILE;
 }
 
+// A path longer than the program's buffer would be cut into another file's
+// name: it is given in its short form, as Windows gives one for a long path
+// (the folders short, the file's own name kept where that fits, so that the
+// dialog names the package as it is called). Where the volume keeps no
+// short names and the path still does not fit, there is no name (the
+// program then refuses to start, as it cannot read its own file).
 int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
   if (module == HELD_FILE) return host::CopyOut(heldPath, buffer, size);
-  return host::CopyOut(std::string(w32::ModulePath(module)), buffer, size);
+  std::string name = w32::ModulePath(module);
+  if (size <= 0 || name.size() < static_cast<size_t>(size)) return host::CopyOut(name, buffer, size);
+  size_t slash = name.find_last_of("\\/");
+  std::string folder = slash == std::string::npos ? std::string() : w32::ShortPath(name.substr(0, slash));
+  std::string shortName = folder.empty() ? std::string() : folder + name.substr(slash);
+  if (shortName.empty() || shortName.size() >= static_cast<size_t>(size)) shortName = w32::ShortPath(name);
+  if (shortName.size() >= static_cast<size_t>(size)) shortName.clear();
+  return host::CopyOut(shortName, buffer, size);
 }
 
 HINSTANCE LoadLibrary(LPCSTR name) {

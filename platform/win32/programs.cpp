@@ -7,6 +7,7 @@
 // its full path, so the system's own search (which would look beside the
 // package first) never chooses another file. The command line is passed on
 // whole. Success is 33; failure a DOS-style code below 32.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ constexpr unsigned long ERROR_NOT_ENOUGH_MEMORY_CODE = 8;
 constexpr unsigned long ERROR_OUTOFMEMORY_CODE = 14;
 constexpr unsigned long ERROR_BAD_EXE_FORMAT_CODE = 193;
 
-std::string FirstWord(const std::string& line) {
+// The first word, and in *end where the rest of the line begins.
+std::string FirstWord(const std::string& line, size_t* end = nullptr) {
   size_t i = line.find_first_not_of(" \t");
+  if (end) *end = line.size();
   if (i == std::string::npos) return std::string();
   std::string word;
   bool quoted = false;
@@ -39,7 +42,29 @@ std::string FirstWord(const std::string& line) {
       word += c;
     }
   }
+  if (end) *end = i;
   return word;
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  return text.size() >= n && lstrcmpi(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+// cmd.exe, which runs batch files, cannot take a share (\\server\share\...)
+// for its current folder: it says so and runs in the Windows folder. A batch
+// file started from a share folder is run as "pushd FOLDER && call BATCH",
+// pushd giving the share a drive letter for the batch's run (and popd taking
+// it back), the batch named by its full path.
+unsigned long StartBatchOnShare(const std::string& batch, const std::string& arguments, int show) {
+  std::string folder = w32::CurrentDirectory();
+  std::string line = "cmd.exe /d /s /c \"pushd \"" + folder + "\" && call \"" + batch + "\"" + arguments + " & popd\"";
+  return w32::StartProgram(w32::SystemDirectory() + "\\cmd.exe", line, show);
+}
+
+bool OnShare(const std::string& folder) {
+  return folder.size() > 2 && (folder[0] == '\\' || folder[0] == '/') && (folder[1] == '\\' || folder[1] == '/') &&
+         folder[2] != '?' && folder[2] != '.';
 }
 
 bool HasFolder(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
@@ -105,7 +130,8 @@ UINT ResultOf(unsigned long error) {
 namespace {
 
 UINT Start(const std::string& line, UINT show) {
-  std::string name = FirstWord(line);
+  size_t rest = 0;
+  std::string name = FirstWord(line, &rest);
   if (name.empty()) return 0;
   std::string program = Find(name);
   if (program.empty()) {
@@ -117,7 +143,10 @@ UINT Start(const std::string& line, UINT show) {
     }
     return host::DOS_FILE_NOT_FOUND;
   }
-  unsigned long error = w32::StartProgram(program, line, static_cast<int>(show));
+  bool batch = EndsWith(program, ".bat") || EndsWith(program, ".cmd");
+  unsigned long error = batch && OnShare(w32::CurrentDirectory())
+                            ? StartBatchOnShare(program, line.substr(rest), static_cast<int>(show))
+                            : w32::StartProgram(program, line, static_cast<int>(show));
   return error == 0 ? host::WINEXEC_STARTED : ResultOf(error);
 }
 

@@ -44,6 +44,9 @@ struct FoundFile {
 };
 int FindFile(const std::string& path, FoundFile* found);
 int MakeDir(const std::string& path);
+// The path with each level in its short (8.3) form where the volume keeps
+// one; "" when the system gives none.
+std::string ShortPath(const std::string& path);
 int ChangeDir(const std::string& path);
 void SelectDisk(int drive);
 
@@ -84,6 +87,7 @@ void* ProcAddress(void* library, const std::string& entry);
 std::vector<std::string> Environment();
 std::string ProfileString(const std::string& section, const std::string& key, const std::string& fallback);
 std::string WindowsDirectory();
+std::string SystemDirectory();
 std::string CurrentDirectory();
 bool FileExists(const std::string& path);
 // Starts a program with the command line; 0 on success, else the system

@@ -125,9 +125,38 @@ bool SetFileDosTime(void* file, uint16_t time, uint16_t date) {
   return SetFileTime(static_cast<HANDLE>(file), nullptr, nullptr, &universal) != 0;
 }
 
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "\\server" (a trailing separator allowed), not "\\?" or "\\.", which
+// name the system's own namespaces.
+bool IsServerOnly(const std::string& path) {
+  if (path.size() < 3 || !IsSeparator(path[0]) || !IsSeparator(path[1]) || path[2] == '?' || path[2] == '.') {
+    return false;
+  }
+  size_t end = path.size() - (IsSeparator(path.back()) ? 1 : 0);
+  for (size_t i = 2; i < end; i++) {
+    if (IsSeparator(path[i])) return false;
+  }
+  return end > 2;
+}
+
+}  // namespace
+
 // The path is taken literally: a name with wildcards matches nothing.
 int FindFile(const std::string& path, FoundFile* found) {
   if (path.find_first_of("*?") != std::string::npos) return DOS_FILE_NOT_FOUND;
+  // A share's server is no file or folder the system can look at, yet it is
+  // there for every share below it: as the first level of a folder on a
+  // share it counts as a folder, never one to make.
+  if (IsServerOnly(path)) {
+    found->attribute = FILE_ATTRIBUTE_DIRECTORY;
+    found->date = DOS_FIRST_DATE;
+    found->time = DOS_FIRST_TIME;
+    found->size = 0;
+    return 0;
+  }
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) return DosCode(GetLastError());
   // The DOS attribute bits are the low bits of the Win32 ones.
@@ -149,6 +178,18 @@ int FindFile(const std::string& path, FoundFile* found) {
   }
   found->size = data.nFileSizeHigh != 0 ? 0xFFFFFFFFu : data.nFileSizeLow;
   return 0;
+}
+
+std::string ShortPath(const std::string& path) {
+  std::wstring wide = WidePath(path);
+  DWORD n = GetShortPathNameW(wide.c_str(), nullptr, 0);
+  if (n == 0) return std::string();
+  std::wstring shortPath(n, L'\0');
+  n = GetShortPathNameW(wide.c_str(), shortPath.data(), n);
+  if (n == 0 || n >= shortPath.size()) return std::string();
+  shortPath.resize(n);
+  if (shortPath.rfind(L"\\\\?\\", 0) == 0 && shortPath.rfind(L"\\\\?\\UNC\\", 0) != 0) shortPath.erase(0, 4);
+  return Utf8(shortPath.c_str());
 }
 
 int MakeDir(const std::string& path) {

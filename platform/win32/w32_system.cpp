@@ -84,6 +84,13 @@ std::string WindowsDirectory() {
   return Utf8(buffer);
 }
 
+std::string SystemDirectory() {
+  wchar_t buffer[MAX_PATH + 1];
+  UINT n = GetSystemDirectoryW(buffer, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return std::string();
+  return Utf8(buffer);
+}
+
 std::string CurrentDirectory() {
   DWORD n = GetCurrentDirectoryW(0, nullptr);
   std::wstring buffer(n, L'\0');

@@ -330,13 +330,18 @@ TEST_F(StreamEdges, MatchesAcrossTheWindow) {
       // The second match copies old bytes just past the end of the first.
       {"bytes after a match kept", 32768 + 100, {{5, 8}, {10, 32768 - 1}}},
       {"short repeat near the window's end", 32768 - 258 - 1, {{3, 5}, {258, 2}}},
+      // The same two turns on: the output has passed the window twice.
+      {"second turn: source crosses the ring's end", 65536 + 20, {{30, 40}, {258, 9}}},
+      {"second turn: destination crosses the window's end", 65536 - 8, {{20, 1000}}},
+      {"second turn: bytes after a match kept", 65536 + 100, {{5, 8}, {10, 32768 - 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string data = Pattern(c.before);
     std::string expected = data;
     StreamWriter w;
-    w.Stored(false, data).Header(true, 1);
+    for (size_t at = 0; at < data.size(); at += 65535) w.Stored(false, data.substr(at, 65535));
+    w.Header(true, 1);
     for (const Match& m : c.matches) {
       FixedMatch(w, m.length, m.distance);
       for (unsigned i = 0; i < m.length; i++) expected += expected[expected.size() - m.distance];
@@ -347,9 +352,12 @@ TEST_F(StreamEdges, MatchesAcrossTheWindow) {
     w.FixedLiteral(256);
 
     const std::string stream = w.Finish();
-    Decoded decoded = DecodeFromMemory(stream, expected.size());
-    EXPECT_EQ(decoded.result, 0);
-    EXPECT_TRUE(decoded.output == expected);
+    Decoded decoded;
+    if (stream.size() <= 0xFFFF) {
+      decoded = DecodeFromMemory(stream, expected.size());
+      EXPECT_EQ(decoded.result, 0);
+      EXPECT_TRUE(decoded.output == expected);
+    }
     decoded = DecodeFromFile(stream, expected.size());
     EXPECT_EQ(decoded.result, 0);
     EXPECT_TRUE(decoded.output == expected);
@@ -375,6 +383,67 @@ TEST_F(StreamEdges, DistanceBeforeTheStream) {
   decoded = DecodeFromMemory(second.Finish(), 100);
   EXPECT_EQ(decoded.result, 0);
   EXPECT_EQ(decoded.output, "X567");
+}
+
+TEST_F(StreamEdges, WhatEachStreamLeavesInTheWindow) {
+  // Streams of every length through the window's turns, one that fails
+  // half-way (a stored block, then block type 3), then a stream that
+  // reaches back before its start at places before and after where the
+  // earlier ones stopped: it must find what a single 32 KB window, written
+  // in turn by every byte decoded, holds there.
+  std::string window(WINDOW_SIZE, '\0');
+  auto leave = [&](const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); i++) window[i % WINDOW_SIZE] = bytes[i];
+  };
+  struct Case {
+    const char* what;
+    size_t length;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"short stream", 100, false},       {"one window less a byte", 32767, false},
+      {"one window", 32768, false},       {"into the second turn", 32768 + 300, false},
+      {"into the third turn", 65536 + 700, false}, {"three windows and a bit", 3 * 32768 + 5, false},
+      {"fails in its second turn", 40000, true},  {"fails in its first turn", 1000, true},
+  };
+  size_t seed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = Pattern(c.length + seed);
+    data.erase(0, seed);
+    seed += 17;
+    StreamWriter earlier;
+    for (size_t at = 0; at < data.size(); at += 65535) {
+      earlier.Stored(!c.fails && at + 65535 >= data.size(), data.substr(at, 65535));
+    }
+    if (c.fails) earlier.Header(true, 3);
+    const Decoded first = Decode(earlier.Finish(), data.size() + 10);
+    EXPECT_EQ(first.result, c.fails ? DECODE_BAD_CODE : DECODE_OK);
+    // A failed stream passes on no more than its full turns.
+    leave(data);
+
+    StreamWriter probe;
+    probe.Header(true, 1).FixedLiteral('X');
+    std::string expected = "X";
+    const size_t end = data.size() % WINDOW_SIZE;
+    for (const size_t back : {size_t{1}, size_t{2}, end, end + 1, end + 40, size_t{WINDOW_SIZE - 1}}) {
+      // From the next output position p, the distance that reaches window
+      // position (end - back) of the stream before.
+      const size_t p = expected.size();
+      const unsigned distance = static_cast<unsigned>((p + WINDOW_SIZE - (end - back) % WINDOW_SIZE) % WINDOW_SIZE);
+      if (distance <= p || distance == 0) continue;
+      FixedMatch(probe, 12, distance);
+      for (size_t i = 0; i < 12; i++) {
+        const size_t at = expected.size();
+        expected += at >= distance ? expected[at - distance] : window[(at + WINDOW_SIZE - distance) % WINDOW_SIZE];
+      }
+    }
+    probe.FixedLiteral(256);
+    const Decoded second = DecodeFromMemory(probe.Finish(), 1000);
+    EXPECT_EQ(second.result, DECODE_OK);
+    EXPECT_TRUE(second.output == expected);
+    leave(expected);
+  }
 }
 
 TEST_F(StreamEdges, LookaheadPastTheLastByte) {
@@ -442,12 +511,12 @@ TEST_F(StreamEdges, OutputPastTheDestinationIsRefused) {
 }
 
 TEST_F(StreamEdges, NoMemoryForATable) {
-  // The fixed literal/length code takes 105 blocks (a root and 104
-  // sub-tables), the fixed distance code one more. A refusal in the middle
-  // of the first code, and for the second code's root, both end the stream
-  // with the stop box and leave no block behind (checked by the fixture).
+  // Each fixed code takes one block, its root wide enough for every code.
+  // A refusal for the first code, and for the second code's root, both end
+  // the stream with the stop box and leave no block behind (checked by the
+  // fixture). A refusal in the middle of a code: HuffmanTable tests.
   const std::string stream = StreamWriter().Header(true, 1).FixedLiteral('a').FixedLiteral(256).Finish();
-  for (const int granted : {0, 3, 105}) {
+  for (const int granted : {0, 1}) {
     SCOPED_TRACE(testing::Message() << granted << " blocks granted");
     platform_test::UseTestDesktop();
     platform_test::FailAllocations(granted);
