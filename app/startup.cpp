@@ -8,6 +8,7 @@
 #include "app/startup.h"
 
 #include <cstring>
+#include <new>
 
 #include "base/abort.h"
 #include "base/config_block.h"
@@ -80,11 +81,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   state.formatBuffer = static_cast<char*>(formatBlock ? GlobalLock(formatBlock) : nullptr);
   // Without it no failure could be shown: end as when the platform cannot
   // start the program.
-  if (!state.formatBuffer) DosExit(TASK_FAILED_EXIT_CODE);
+  if (!state.formatBuffer) OutOfMemoryAtStart();
 
   GetModuleFileName(instance, state.selfPath, SELF_PATH_SIZE);
   OemToAnsi(state.selfPath, state.selfPath);
 
+  std::set_new_handler(OutOfMemory);
   try {
     InitExtractor();
   } catch (const AbortSignal&) {
@@ -109,6 +111,17 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   FreeGlobalBlock(state.formatBuffer);
   state.formatBuffer = nullptr;
   return ExitStatus();
+}
+
+void OutOfMemoryAtStart() { TaskStartFailed(NOT_ENOUGH_MEMORY_TEXT); }
+
+void OutOfMemory() {
+  if (state.outputFile) {
+    HFILE file = state.outputFile;
+    state.outputFile = 0;
+    _lclose(file);
+  }
+  FatalAppExit(0, NOT_ENOUGH_MEMORY_TEXT);
 }
 
 BOOL InitExtractor() {

@@ -13,6 +13,15 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, int s
 BOOL InitExtractor();
 void AllocBuffers();
 
+// Out of memory where the C++ library allocates (the platform's texts and
+// tables), as new-handlers: no exception is thrown, since throwing needs
+// memory too. Before WinMain arms the recovery point the task could not
+// start (one line on standard error, exit status 255); after it, the file
+// being written keeps what was written of it and the text shows as a stop
+// box by the plainest means (exit status 1).
+[[noreturn]] void OutOfMemoryAtStart();
+[[noreturn]] void OutOfMemory();
+
 // Tests: zeroes the state record and frees what it held, as at the start of
 // the program.
 void ResetExtractorForTests();

@@ -53,7 +53,8 @@ BOOL DecideRunPolicy(int count, char* const* words) {
   for (int i = 0; i < count; i++) {
     if (std::strcmp(words[i], "--target") == 0 && i + 1 < count && !policy.unattended) {
       policy.folder = words[++i];
-      if (!*policy.folder) return FALSE;
+      // A folder longer than the field takes would be cut into another.
+      if (!*policy.folder || std::strlen(policy.folder) > static_cast<size_t>(MAX_PATH_LENGTH)) return FALSE;
       policy.unattended = 1;
     } else if (std::strcmp(words[i], "--overwrite") == 0) {
       policy.overwrite = 1;

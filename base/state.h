@@ -82,14 +82,6 @@ struct ExtractorState {
   uint8_t* outputBuffer;  // decoded data waiting to be written
   uint8_t* outputPtr;  // where the next output byte goes
   uint16_t outputCount;  // bytes stored since the last flush, 0 to 2048
-  // End of the room the sink offers at outputPtr: outputBuffer + 2048 for a
-  // file, the end of the destination block in memory mode. Output that
-  // would pass it is refused, never written.
-  uint8_t* outputEnd;
-  uint16_t memoryOutput;  // decoder output stays in memory (start-up, and a link's target)
-  // In memory mode during a run (a link's target), output past outputEnd
-  // is dropped and this set: the entry's data is damaged.
-  uint16_t outputOverflowed;
 
   // Decoder: the window and the byte last fetched (inflate/inflate.h)
   DecoderState decoder;

@@ -7,9 +7,8 @@
 //          in turn (/usr/lib, /usr/share), deflated by zlib at level 6
 //
 // The decoder runs as in an extraction: input through the byte source from
-// a file, 2048 bytes per read, and output through the window into the sink,
-// here in memory mode (no CRC, no write, no poll), so the figure is the
-// decoder's own. libdeflate and zlib get their best case: the whole stream
+// a file, 2048 bytes per read, and output through the window into memory
+// (no CRC, no write, no poll), so the figure is the decoder's own. libdeflate and zlib get their best case: the whole stream
 // in memory and the whole output buffer in one call. libdeflate is a
 // benchmark-only comparison, left out when the build found no libdeflate.
 //
@@ -128,6 +127,13 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// Where the decoded bytes go: copied into the output vector, as far as it
+// has room.
+struct Output {
+  uint8_t* at;
+  uint8_t* end;
+};
+
 // A decoder over one stream: its processor time, or a negative number when
 // it failed or gave other bytes.
 using Decode = std::function<double(const std::string& stream, std::vector<uint8_t>& output, size_t expected)>;
@@ -137,15 +143,19 @@ double Ours(const std::string& path, const std::string& stream, std::vector<uint
   if (state.packageFile == HFILE_ERROR) return -1;
   state.entry.compressedSize = static_cast<uint32_t>(stream.size());
   state.inputCount = 0;
-  state.outputPtr = output.data();
-  state.outputEnd = output.data() + output.size();
-  state.outputCount = 0;
-  state.memoryOutput = 1;
+  Output out = {output.data(), output.data() + output.size()};
+  const DecoderIo io = {[](void*, const uint8_t** bytes) { return ReadEntryData(bytes); },
+                        [](void* context, const uint8_t* bytes, uint32_t count) {
+                          Output& o = *static_cast<Output*>(context);
+                          const size_t n = std::min<size_t>(count, static_cast<size_t>(o.end - o.at));
+                          std::memcpy(o.at, bytes, n);
+                          o.at += n;
+                        },
+                        &out};
   const double start = ThreadSeconds();
-  const uint16_t result = DecodeStream(state.decoder);
+  const uint16_t result = DecodeStream(state.decoder, io);
   const double seconds = ThreadSeconds() - start;
-  const size_t produced = static_cast<size_t>(state.outputPtr - output.data());
-  EndMemoryMode();
+  const size_t produced = static_cast<size_t>(out.at - output.data());
   _lclose(state.packageFile);
   state.packageFile = 0;
   return result == DECODE_OK && produced == expected ? seconds : -1;

@@ -1,4 +1,4 @@
-// The decoder in memory mode against zlib's inflate.
+// The decoder on a buffer (DecodeBuffer) against zlib's inflate.
 //
 // zlib is given a zeroed 32 KB dictionary, as our window starts zeroed, so
 // that distances reaching before the stream's start mean the same to both.
@@ -10,18 +10,15 @@
 // repeated last byte (zlib runs out of input: no verdict to compare).
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/startup.h"
-#include "base/abort.h"
-#include "base/state.h"
 #include "fuzz/fuzz_target.h"
 #include "inflate/inflate.h"
-#include "platform/test_hooks.h"
-#include "unzip/byte_source.h"
 
 namespace {
 
@@ -39,26 +36,17 @@ void Check(bool condition, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 0xFFFF) return 0;  // the memory source takes at most 64 KB - 1
-  ResetExtractorForTests();
-  platform_test::UseTestDesktop();
-  state.decoder.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
-  AllocBuffers();
+  // The window, zero-filled as the extractor's is.
+  static std::vector<uint8_t> window(WINDOW_BLOCK_SIZE);
+  std::fill(window.begin(), window.end(), 0);
+  DecoderState decoder = {window.data(), 0};
 
   // Copied so that a read past the end shows under AddressSanitizer.
   std::vector<uint8_t> input(data, data + size);
   static std::vector<uint8_t> ours(ROOM);
-  BeginMemoryMode(input.data(), static_cast<uint16_t>(size), ours.data(), ROOM);
-  uint16_t result = DECODE_DAMAGED;
-  bool overflow = false;
-  try {
-    result = DecodeStream(state.decoder);
-  } catch (const AbortSignal&) {
-    overflow = true;  // more output than the room
-  }
-  size_t produced = static_cast<size_t>(state.outputPtr - ours.data());
-  EndMemoryMode();
-  ResetExtractorForTests();
+  size_t produced = 0;
+  const uint16_t result = DecodeBuffer(decoder, input.data(), size, ours.data(), ROOM, &produced);
+  const bool overflow = result == DECODE_NO_ROOM;  // more output than the room
 
   static std::vector<uint8_t> theirs(ROOM);
   static const std::vector<uint8_t> zeros(WINDOW_SIZE, 0);

@@ -1,18 +1,19 @@
 // The stream decoder: one raw deflate stream (RFC 1951), block by block.
 //
-// Input comes only from the caller's ReadInput, a piece at a time, taken a
+// Input comes only from the caller's readInput, a piece at a time, taken a
 // byte at a time or (stored data and the fast loop of DecodeSymbols) in whole
 // runs; output goes only into the window, which is passed to the caller's
-// WriteOutput each time a window's worth is there and once at the end of
+// writeOutput each time a window's worth is there and once at the end of
 // the stream. A stream that fails keeps what it decoded since the window was
 // last passed on.
 //
 // The decoder ends on any input: damaged data gives a result, and a stream
 // cut short ends with DECODE_DAMAGED as soon as it asks the exhausted input
 // for a second byte (one request past the end is a complete stream's
-// lookahead). Whatever leaves the caller's functions by the abort mechanism
-// (no table memory, a read or write error, the user's abort) leaves the
-// decoder too; the tables of the block in progress are released on the way.
+// lookahead). No memory for a table ends it with DECODE_NO_MEMORY. Whatever
+// leaves the caller's functions by an exception (a read or write error, the
+// user's abort) leaves the decoder too; the tables of the block in progress
+// are released on the way.
 #include <algorithm>
 #include <cstring>
 
@@ -52,6 +53,7 @@ struct BlockTables {
 // counts as complete): an incomplete one is damaged data, an over-subscribed
 // one a bad code.
 uint16_t Refusal(uint16_t codeResult) {
+  if (codeResult == CODE_NO_MEMORY) return DECODE_NO_MEMORY;
   return codeResult == CODE_INCOMPLETE ? DECODE_DAMAGED : DECODE_BAD_CODE;
 }
 
@@ -114,10 +116,17 @@ uint16_t DecodeFixedBlock(Decoder& d) {
   uint16_t literalBits = FIXED_LITERAL_BITS;
   // Both codes are fixed: the literal/length code is complete, and thirty
   // 5-bit distance codes leave 2 of 32 patterns unused, which is accepted.
-  BuildHuffmanTable(lengths, FIXED_LITERAL_CODES, 257, LENGTH_BASE, LENGTH_EXTRA, &tables.literal, &literalBits);
+  // Only the memory for their tables can fail.
+  if (BuildHuffmanTable(lengths, FIXED_LITERAL_CODES, 257, LENGTH_BASE, LENGTH_EXTRA, &tables.literal,
+                        &literalBits) == CODE_NO_MEMORY) {
+    return DECODE_NO_MEMORY;
+  }
   for (symbol = 0; symbol < MAX_DISTANCE_CODES; symbol++) lengths[symbol] = 5;
   uint16_t distanceBits = FIXED_DISTANCE_BITS;
-  BuildHuffmanTable(lengths, MAX_DISTANCE_CODES, 0, DISTANCE_BASE, DISTANCE_EXTRA, &tables.distance, &distanceBits);
+  if (BuildHuffmanTable(lengths, MAX_DISTANCE_CODES, 0, DISTANCE_BASE, DISTANCE_EXTRA, &tables.distance,
+                        &distanceBits) == CODE_NO_MEMORY) {
+    return DECODE_NO_MEMORY;
+  }
   return DecodeSymbols(d, tables.literal, tables.distance, literalBits, distanceBits);
 }
 
@@ -213,7 +222,7 @@ bool FetchBits(Decoder& d, unsigned n) {
   while (d.bitCount < n) {
     // An exhausted input leaves lastByte as it was: the last byte comes in
     // again, as lookahead whose bits a complete stream never uses.
-    if (d.inputCount == 0 && (d.inputCount = ReadInput(&d.inputPtr)) == 0) {
+    if (d.inputCount == 0 && (d.inputCount = ReadPiece(d)) == 0) {
       if (++d.pastEnd > 1) return false;
     } else {
       d.inputCount--;
@@ -225,7 +234,7 @@ bool FetchBits(Decoder& d, unsigned n) {
   return true;
 }
 
-uint16_t DecodeStream(DecoderState& decoder) {
+uint16_t DecodeStream(DecoderState& decoder, const DecoderIo& io) {
   // The window keeps its contents: a distance reaching back before the
   // stream copies what an earlier stream (or the zeroed block) left there.
   // The stream begins in the first window of the ring, and the second holds
@@ -233,6 +242,7 @@ uint16_t DecodeStream(DecoderState& decoder) {
   Decoder d = {};
   d.window = decoder.window;
   d.lastByte = decoder.lastByte;
+  d.io = &io;
   // However the stream ends, an abort included, the last byte goes back to
   // the state and the window is settled for the next stream.
   struct Settle {

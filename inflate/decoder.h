@@ -33,7 +33,7 @@ struct Decoder {
   // fetched one at a time as they are needed, so bitCount stays below 24.
   uint64_t bitBuffer;
   unsigned bitCount;
-  // The rest of the input piece ReadInput gave last: its next byte, and how
+  // The rest of the input piece the caller gave last: its next byte, and how
   // many are left.
   const uint8_t* inputPtr;
   unsigned inputCount;
@@ -46,6 +46,8 @@ struct Decoder {
   unsigned pastEnd;
   // The byte last fetched (DecoderState::lastByte while the stream lasts).
   unsigned lastByte;
+  // The caller's input and output.
+  const DecoderIo* io;
 };
 
 // The position in the ring where the turn being written begins.
@@ -54,20 +56,24 @@ inline unsigned TurnStart(unsigned windowPos) { return windowPos & WINDOW_SIZE; 
 // Passes on the turn being written, which has just been filled, and moves
 // on to the other window.
 inline void PassFullTurn(Decoder& d) {
-  WriteOutput(d.window + d.windowPos - WINDOW_SIZE, WINDOW_SIZE);
+  d.io->writeOutput(d.io->context, d.window + d.windowPos - WINDOW_SIZE, WINDOW_SIZE);
   if (d.windowPos == RING_SIZE) d.windowPos = 0;
 }
 
 // Passes on what the turn being written holds so far: the end of a stream.
 inline void FlushWindow(Decoder& d) {
   const unsigned start = TurnStart(d.windowPos);
-  if (d.windowPos > start) WriteOutput(d.window + start, d.windowPos - start);
+  if (d.windowPos > start) d.io->writeOutput(d.io->context, d.window + start, d.windowPos - start);
 }
+
+// The next piece of the caller's input at d.inputPtr; its length, 0 at the
+// stream's end.
+inline unsigned ReadPiece(Decoder& d) { return d.io->readInput(d.io->context, &d.inputPtr); }
 
 // Makes the next bytes of the input available at d.inputPtr, fetching the
 // next piece when the last one is used up; how many, 0 at the stream's end.
 inline unsigned InputAvailable(Decoder& d) {
-  if (d.inputCount == 0) d.inputCount = ReadInput(&d.inputPtr);
+  if (d.inputCount == 0) d.inputCount = ReadPiece(d);
   return d.inputCount;
 }
 

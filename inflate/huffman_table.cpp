@@ -128,7 +128,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   // beginning with that level's prefix. The root is always `bits` wide, as
   // the decoder indexes it: the code is complete and at least that long.
   HuffmanEntry* const rootTable = AllocateTable(bits);
-  if (rootTable == nullptr) NoMemoryForTables();
+  if (rootTable == nullptr) return CODE_NO_MEMORY;
   HuffmanEntry* lastTable = rootTable;
   uint16_t tableNumber = 1;
   HuffmanEntry* levelTable[MAX_CODE_BITS + 1];
@@ -203,7 +203,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
         HuffmanEntry* table = AllocateTable(width);
         if (table == nullptr) {
           FreeHuffmanTable(rootTable);
-          NoMemoryForTables();
+          return CODE_NO_MEMORY;
         }
         HeaderOf(lastTable)->next = table;
         lastTable = table;

@@ -1,14 +1,18 @@
 // The deflate decoder: raw deflate streams (RFC 1951) from the caller's
 // input into the caller's output, through a 32 KB window.
 //
-// The decoder knows nothing of files, archives or buffers of the program's:
-// like the callers of zlib's inflateBack(), whose in() and out() functions
-// hand the compressed stream over piece by piece and take the decoded bytes,
-// its caller answers three functions declared here (ReadInput, WriteOutput,
-// NoMemoryForTables). The extractor's byte source and output sink define
-// them; a test or a benchmark gets them from the same place.
+// The decoder knows nothing of files, archives or buffers of the program's.
+// It is a function over the caller's state and the caller's input and
+// output: like the callers of zlib's inflateBack(), whose in() and out()
+// functions hand the compressed stream over piece by piece and take the
+// decoded bytes, the caller of DecodeStream passes a DecoderIo. The
+// extractor's byte source and output sink are one (unzip/byte_source.h);
+// DecodeBuffer takes a stream in memory into a buffer, for the settings, the
+// messages, the tests and the fuzz target. It reports every failure of its
+// own by its result; only the caller's functions may leave it otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The window of the format, which is also how much output the decoder
@@ -38,33 +42,46 @@ struct DecoderState {
 constexpr uint16_t DECODE_OK = 0;
 constexpr uint16_t DECODE_DAMAGED = 1;  // damaged or truncated data
 constexpr uint16_t DECODE_BAD_CODE = 2;  // block type 3, or an over-subscribed code
-
-// Decodes one stream with the given state's window. The caller has made
-// ReadInput deliver the stream from its first byte and WriteOutput ready to
-// take its output. Result 0 when the final block has been decoded and every
-// byte passed to WriteOutput; otherwise the result of the block that failed,
-// with the bytes decoded since the window was last passed on left behind.
-// Whatever leaves a caller's function by the abort mechanism leaves the
-// decoder too; the tables of the block in progress are released on the way.
-uint16_t DecodeStream(DecoderState& decoder);
+constexpr uint16_t DECODE_NO_MEMORY = 3;  // no memory for a decoding table
+constexpr uint16_t DECODE_NO_ROOM = 4;  // DecodeBuffer: more output than its room
 
 // ---------------------------------------------------------------------------
-// What the caller provides
+// The stream and the caller's input and output
 // ---------------------------------------------------------------------------
 
-// The next piece of the stream: stores the address of its first byte in
-// *bytes and returns its length; the decoder reads the piece until its next
-// call. 0 when the stream has no more bytes: at once, without an error, and
-// as often as it is asked. The decoder asks only when it has used up the
-// piece before and needs another byte.
-uint16_t ReadInput(const uint8_t** bytes);
-// Takes the next count decoded bytes (1 to WINDOW_SIZE), in stream order.
-// It returns only when it has taken them all: a failed write, the user's
-// abort or output the caller has no room for leaves by the abort mechanism.
-void WriteOutput(const uint8_t* bytes, uint32_t count);
-// No memory was left for a decoding table (the builder has released the
-// tables of the code it was making). Does not return.
-[[noreturn]] void NoMemoryForTables();
+// Where a stream comes from and where its output goes: the caller's
+// functions, each given `context`.
+struct DecoderIo {
+  // The next piece of the stream: stores the address of its first byte in
+  // *bytes and returns its length; the decoder reads the piece until its
+  // next call. 0 when the stream has no more bytes: at once, without an
+  // error, and as often as it is asked. The decoder asks only when it has
+  // used up the piece before and needs another byte.
+  uint32_t (*readInput)(void* context, const uint8_t** bytes);
+  // Takes the next count decoded bytes (1 to WINDOW_SIZE), in stream order.
+  // It returns only when it has taken them all; a caller that cannot take
+  // them (a failed write, the user's abort, no room) leaves by an exception
+  // of its own, which leaves the decoder too.
+  void (*writeOutput)(void* context, const uint8_t* bytes, uint32_t count);
+  void* context;
+};
+
+// Decodes one stream with the given state's window, from io's input into
+// io's output. Result DECODE_OK when the final block has been decoded and
+// every byte passed to writeOutput; otherwise the result of the block that
+// failed, with the bytes decoded since the window was last passed on left
+// behind. Whatever leaves io's functions by an exception leaves the decoder
+// too; the tables of the block in progress are released on the way, either
+// way.
+uint16_t DecodeStream(DecoderState& decoder, const DecoderIo& io);
+
+// A stream in memory, [input, input + inputSize), decoded into
+// [output, output + room): DecodeStream's result, or DECODE_NO_ROOM when the
+// stream would write past the room (a piece passed on that does not fit is
+// refused whole: nothing is ever written past the room). *produced gets the
+// bytes written.
+uint16_t DecodeBuffer(DecoderState& decoder, const uint8_t* input, size_t inputSize, uint8_t* output, size_t room,
+                      size_t* produced);
 
 // ---------------------------------------------------------------------------
 // Huffman decoding tables
@@ -149,6 +166,7 @@ extern const uint16_t DISTANCE_EXTRA[30];
 constexpr uint16_t CODE_COMPLETE = 0;  // complete, empty, or a single code of length 1
 constexpr uint16_t CODE_INCOMPLETE = 1;  // bit patterns left unused; the tables are built
 constexpr uint16_t CODE_OVERSUBSCRIBED = 2;  // more codes than patterns; nothing is built
+constexpr uint16_t CODE_NO_MEMORY = 3;  // no memory for a table; nothing is left built
 
 // Builds the decoding tables of the code given by count code lengths (0 = no
 // code, else 1 to 15). Symbols below simpleCount stand for themselves; the
@@ -159,8 +177,8 @@ constexpr uint16_t CODE_OVERSUBSCRIBED = 2;  // more codes than patterns; nothin
 // CODE_COMPLETE: the tables are built (root none when every length is 0).
 // CODE_INCOMPLETE: the tables are built and the caller releases them.
 // CODE_OVERSUBSCRIBED: nothing allocated, *root untouched.
-// When no memory is left it releases what it made and calls
-// NoMemoryForTables (it does not return).
+// CODE_NO_MEMORY: no memory was left for a table; what it made is released,
+// *root untouched.
 uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* base,
                            const uint16_t* extra, HuffmanEntry** root, uint16_t* lookupBits);
 // Releases every table of the code whose root is given (none: nothing).

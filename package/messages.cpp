@@ -8,7 +8,6 @@
 #include "base/state.h"
 #include "inflate/inflate.h"
 #include "package/package.h"
-#include "unzip/byte_source.h"
 
 namespace {
 
@@ -30,12 +29,16 @@ void LoadMessages() {
   state.messageBlock = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, MESSAGE_BLOCK_SIZE));
   if (!state.messageBlock) ReportBadPackage();
 
-  BeginMemoryMode(copy.bytes, MESSAGE_BLOCK_STORED_SIZE, reinterpret_cast<uint8_t*>(state.messageBlock),
-                  MESSAGE_BLOCK_SIZE);
   // A damaged block is the self-check's to catch; whatever was decoded is used.
-  DecodeStream(state.decoder);
-  EndMemoryMode();
+  size_t produced;
+  CheckInflated(DecodeBuffer(state.decoder, copy.bytes, MESSAGE_BLOCK_STORED_SIZE,
+                             reinterpret_cast<uint8_t*>(state.messageBlock), MESSAGE_BLOCK_SIZE, &produced));
 
   // The texts are stored in the OEM character set; the template is not text.
   OemToAnsiBuff(state.messageBlock, state.messageBlock, MessageTable[MSG_DIALOG_TEMPLATE]);
+}
+
+void CheckInflated(uint16_t result) {
+  if (result == DECODE_NO_ROOM) ReportBadPackage();
+  if (result == DECODE_NO_MEMORY) ReportFatal(NOT_ENOUGH_MEMORY_TEXT);
 }

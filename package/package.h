@@ -20,3 +20,10 @@ void LoadSettings();
 // Inflates the message block into state.messageBlock and converts its texts
 // to ANSI.
 void LoadMessages();
+
+// The result of inflating a block of the package at start-up: a block that
+// decodes to more than its room is damaged (refused with the header text),
+// and one without memory for its tables is refused with "not enough
+// memory". Any other result is let pass: whatever was decoded is used, and
+// damage is the self-check's to catch.
+void CheckInflated(uint16_t result);

@@ -45,6 +45,11 @@ struct CheckBlock {
   }
 };
 
+// The stub this program was loaded from is not what the builder wrote: its
+// own code and data may be damaged anywhere, so the ending runs nothing of
+// them it can avoid (no unwinding, no dialog machinery, no teardown).
+[[noreturn]] void FoundDamaged() { FatalAppExit(0, HEADER_CORRUPT_TEXT); }
+
 // Zeroes the PE header's checksum and certificate entry in the first piece
 // of the region; refuses a certificate table said to lie inside the region.
 void LeaveOutSigningFields(uint8_t* bytes, uint32_t have, uint32_t archiveOffset) {
@@ -52,7 +57,7 @@ void LeaveOutSigningFields(uint8_t* bytes, uint32_t have, uint32_t archiveOffset
   if (pe.checkSumAt != 0) std::memset(bytes + pe.checkSumAt, 0, PE_CHECKSUM_SIZE);
   if (pe.certificateEntryAt == 0) return;
   uint8_t* entry = bytes + pe.certificateEntryAt;
-  if (Le32(entry + 4) != 0 && Le32(entry) < archiveOffset) ReportBadPackage();
+  if (Le32(entry + 4) != 0 && Le32(entry) < archiveOffset) FoundDamaged();
   std::memset(entry, 0, PE_CERTIFICATE_ENTRY_SIZE);
 }
 
@@ -65,7 +70,7 @@ int VerifyPackage(const uint8_t* signature, uint32_t stubCrc, uint32_t archiveOf
   if (!block.handle) ReportBadPackage();
   block.bytes = static_cast<uint8_t*>(GlobalLock(block.handle));
   if (!block.bytes) ReportBadPackage();
-  if (_llseek(state.packageFile, 0, 0) != 0 || archiveOffset == 0) ReportBadPackage();
+  if (_llseek(state.packageFile, 0, 0) != 0 || archiveOffset == 0) FoundDamaged();
 
   uint8_t* bytes = block.bytes;
   uint32_t base = 0;  // file offset of bytes[0]
@@ -76,7 +81,7 @@ int VerifyPackage(const uint8_t* signature, uint32_t stubCrc, uint32_t archiveOf
   state.crc = 0xFFFFFFFF;
   while (readPos < archiveOffset) {
     uint32_t n = std::min(pieceSize, archiveOffset - readPos);
-    if (_lread(state.packageFile, bytes + have, n) != n) ReportBadPackage();
+    if (_lread(state.packageFile, bytes + have, n) != n) FoundDamaged();
     have += n;
     readPos += n;
     for (uint32_t i = 0; !found && i + CONFIG_SIGNATURE_SIZE <= have; i++) {
@@ -95,8 +100,8 @@ int VerifyPackage(const uint8_t* signature, uint32_t stubCrc, uint32_t archiveOf
     base += have - keep;
     have = keep;
   }
-  if (!found) ReportBadPackage();
+  if (!found) FoundDamaged();
   state.crc = ~state.crc;
-  if (state.crc != stubCrc) ReportBadPackage();
+  if (state.crc != stubCrc) FoundDamaged();
   return 0;
 }

@@ -16,7 +16,6 @@
 #include "base/state.h"
 #include "inflate/inflate.h"
 #include "package/package.h"
-#include "unzip/byte_source.h"
 
 namespace {
 
@@ -44,10 +43,10 @@ void LoadSettings() {
       _lread(state.packageFile, stored, storedSize) != storedSize) {
     ReportBadPackage();
   }
-  BeginMemoryMode(stored, storedSize, reinterpret_cast<uint8_t*>(strings), SETTINGS_MAX_SIZE);
   // A damaged stream is the self-check's to catch; whatever was decoded is used.
-  DecodeStream(state.decoder);
-  EndMemoryMode();
+  size_t produced;
+  CheckInflated(
+      DecodeBuffer(state.decoder, stored, storedSize, reinterpret_cast<uint8_t*>(strings), SETTINGS_MAX_SIZE, &produced));
 
   const char* end = strings + SETTINGS_MAX_SIZE;
   const char* folder = strings;

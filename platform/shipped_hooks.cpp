@@ -16,6 +16,7 @@ const std::vector<std::string>* LoadedModules() { return nullptr; }
 DWORD Version() { return 0; }
 const std::string* Libraries() { return nullptr; }
 void LibraryCalled(const std::string&) {}
+void FatalExit(const char*) {}
 
 // The program chooses its front-end at start-up, before anything is shown,
 // or ends; reaching this is a fault of the program.

@@ -39,6 +39,14 @@ std::vector<std::string>& LibraryCallLog();
 // The state of a key as GetKeyState reports it.
 void SetKeyDown(int virtualKey, bool down);
 
+// FatalAppExit in-process: with catching on, its text is shown as a stop
+// box without an owner (recorded by the test desktop) and ProgramEnded is
+// thrown instead of the process ending.
+struct ProgramEnded {
+  int exitCode;
+};
+void CatchFatalExits(bool on);
+
 }  // namespace platform_test
 
 namespace platform_test {

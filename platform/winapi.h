@@ -119,6 +119,17 @@ BOOL InitApp(HINSTANCE instance);
 // running: no front-end to be had, a script that cannot apply, a terminal
 // that has gone.
 constexpr int TASK_FAILED_EXIT_CODE = 255;
+// Shows the text and ends the program at once, with exit code 1: for a
+// program that has found its own code or data damaged. The platform shows
+// the text by its plainest means (written straight to the terminal, the
+// standard error or the transcript, as a stop box would be) and ends the
+// task without running anything of the program on the way out (no
+// unwinding, no exit handlers, no library teardown). action is 0.
+[[noreturn]] void FatalAppExit(UINT action, LPCSTR text);
+// This platform's own: ends a task that could not start, as a failed
+// InitTask does: why, as one line on standard error (the terminal given
+// back first), and exit code 255, nothing of the program run on the way out.
+[[noreturn]] void TaskStartFailed(LPCSTR why);
 
 UINT SetErrorMode(UINT mode);
 #define SEM_FAILCRITICALERRORS 0x0001

@@ -13,23 +13,11 @@
 
 namespace {
 
-// Stored data goes from the input buffer to the output buffer in runs as
-// long as both allow; reads and writes happen exactly when a byte-by-byte
-// copy would make them.
+// Stored data goes from the source to the sink piece by piece; reads and
+// writes happen exactly when a byte-by-byte copy would make them.
 void CopyStored() {
   const uint8_t* bytes;
-  while (uint16_t available = ReadInput(&bytes)) {
-    while (available > 0) {
-      uint16_t room = static_cast<uint16_t>(CHUNK_SIZE - state.outputCount);
-      uint16_t n = available < room ? available : room;
-      std::memcpy(state.outputPtr, bytes, n);
-      bytes += n;
-      available = static_cast<uint16_t>(available - n);
-      state.outputPtr += n;
-      state.outputCount = static_cast<uint16_t>(state.outputCount + n);
-      if (state.outputCount == CHUNK_SIZE) FlushOutput();
-    }
-  }
+  while (uint32_t available = ReadEntryData(&bytes)) WriteEntryData(bytes, available);
 }
 
 void SetOutputFileTime() {
@@ -43,7 +31,6 @@ void ExtractEntry() {
   state.inputCount = 0;
   state.outputCount = 0;
   state.outputPtr = state.outputBuffer;
-  state.outputEnd = state.outputBuffer + CHUNK_SIZE;
   state.crc = 0xFFFFFFFF;
 
   // Whether the decoder gave up: the entry is then damaged whatever its CRC
@@ -55,10 +42,13 @@ void ExtractEntry() {
         state.runWindow->showUnzipping();
         CopyStored();
         break;
-      case METHOD_DEFLATED:
+      case METHOD_DEFLATED: {
         state.runWindow->showUnzipping();
-        undecodable = DecodeStream(state.decoder) != DECODE_OK;
+        const uint16_t result = DecodeStream(state.decoder, ENTRY_IO);
+        if (result == DECODE_NO_MEMORY) ReportFatal(NOT_ENOUGH_MEMORY_TEXT);
+        undecodable = result != DECODE_OK;
         break;
+      }
       default:
         // The file stays, empty; the recovery closes it.
         ReportFatal(MessageText(MSG_UNSUPPORTED_METHOD));

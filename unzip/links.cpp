@@ -29,41 +29,51 @@ bool IsSafeTarget(const char* target, size_t length) {
   return true;
 }
 
+// Where a link's target goes as it is read: a buffer of MAX_LINK_TARGET
+// bytes. Data that decodes to more is cut there and marked, to be reported
+// as damaged once the data is read.
+struct TargetSink {
+  uint8_t* bytes;
+  uint32_t length;
+  bool overflowed;
+};
+
+uint32_t ReadLinkData(void*, const uint8_t** bytes) { return ReadEntryData(bytes); }
+
+void WriteTarget(void* context, const uint8_t* bytes, uint32_t count) {
+  TargetSink& sink = *static_cast<TargetSink*>(context);
+  uint32_t room = MAX_LINK_TARGET - sink.length;
+  if (count > room) {
+    sink.overflowed = true;
+    count = room;
+  }
+  std::memcpy(sink.bytes + sink.length, bytes, count);
+  sink.length += count;
+}
+
 // Reads the entry's data, the link's target, into target (room for
-// MAX_LINK_TARGET bytes and a NUL) through the memory mode of the sink:
-// its length. Data that decodes to more, or whose CRC is not the header's,
-// is damaged (fatal, as for a file).
+// MAX_LINK_TARGET bytes): its length. Data that decodes to more, or whose
+// CRC is not the header's, is damaged (fatal, as for a file).
 uint32_t ReadLinkTarget(char* target) {
-  uint8_t* destination = reinterpret_cast<uint8_t*>(target);
+  TargetSink sink = {reinterpret_cast<uint8_t*>(target), 0, false};
+  const DecoderIo io = {ReadLinkData, WriteTarget, &sink};
   state.inputCount = 0;
-  state.outputPtr = destination;
-  state.outputCount = 0;
-  // One byte of room more than a target may take, so that more is seen.
-  state.outputEnd = destination + MAX_LINK_TARGET + 1;
-  state.memoryOutput = 1;
-  state.outputOverflowed = 0;
   bool undecodable = false;
   if (state.entry.method == METHOD_DEFLATED) {
-    undecodable = DecodeStream(state.decoder) != DECODE_OK;
+    undecodable = DecodeStream(state.decoder, io) != DECODE_OK;
   } else {
     const uint8_t* bytes;
-    while (uint16_t n = ReadInput(&bytes)) WriteOutput(bytes, n);
+    while (uint32_t n = ReadEntryData(&bytes)) WriteTarget(&sink, bytes, n);
   }
-  uint32_t length = static_cast<uint32_t>(state.outputPtr - destination);
-  bool overflowed = state.outputOverflowed != 0;
-  state.memoryOutput = 0;
-  state.outputOverflowed = 0;
-  state.outputPtr = nullptr;
-  state.outputEnd = nullptr;
   state.crc = 0xFFFFFFFF;
-  UpdateCrc(destination, length);
+  UpdateCrc(sink.bytes, sink.length);
   state.crc = ~state.crc;
-  if (state.crc != state.entry.crc32 || undecodable || overflowed) {
+  if (state.crc != state.entry.crc32 || undecodable || sink.overflowed) {
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
               state.entry.crc32);
     ReportFatal(state.formatBuffer);
   }
-  return length;
+  return sink.length;
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 // UTF-8 (only a hand-made archive holds one) is turned away too, never
 // written as raw bytes that the file system would show as something else,
 // and so is a name the host cannot store as a file of that very name (on
-// Windows a device name such as aux.c, a "?" or ":", a trailing dot).
+// Windows a device name such as aux.c, a "?" or ":", a trailing dot), and
+// on every host a name holding a control character (C0, DEL or C1), which a
+// terminal listing the folder would act on.
 #include <cstring>
 
 #include "base/abort.h"
@@ -69,7 +71,9 @@ int BuildTargetPath() {
     if (!IsSeparator(target[std::strlen(target) - 1])) std::strcat(target, "\\");
     if (IsSeparator(name[0])) name++;
   }
-  if (!StaysInside(name) || !utf8::IsWellFormed(name) || !DosIsStorableName(name)) return RefuseEntry(MSG_UNSAFE_NAME);
+  if (!StaysInside(name) || !utf8::IsWellFormed(name) || utf8::HasControl(name) || !DosIsStorableName(name)) {
+    return RefuseEntry(MSG_UNSAFE_NAME);
+  }
   std::strcat(target, name);
   if (std::strlen(target) > static_cast<size_t>(MAX_TARGET_PATH)) return RefuseEntry(MSG_NAME_TOO_LONG);
 

@@ -41,6 +41,12 @@ DWORD Version();
 const std::string* Libraries();
 void LibraryCalled(const std::string& line);
 
+// The program is to end at once (FatalAppExit) with this text. An
+// in-process test that asked for it (platform_test::CatchFatalExits) gets a
+// stop box of the test desktop instead, and the exception ProgramEnded;
+// otherwise this returns and the platform ends the program.
+void FatalExit(const char* text);
+
 // The front-end used while none was chosen (in-process tests).
 std::unique_ptr<desktop::FrontEnd> FallbackFrontEnd();
 

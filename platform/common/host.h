@@ -6,6 +6,7 @@
 // paths at its file calls.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/winapi.h"
@@ -26,6 +27,19 @@ std::string NativePath(const char* path);
 // program's paths read as Linux paths (a display choice, as code page 932
 // draws 0x5C as a yen sign); elsewhere unchanged.
 std::string ShownText(const std::string& text);
+
+// ---- The last word (FatalAppExit): where the front-end in use shows a
+// text, kept in a plain record as the front-end starts, so that nothing else
+// need run then. Standard error by default.
+enum class PlainOutput { Stderr, Transcript, Terminal };
+void SetPlainOutput(PlainOutput kind, std::FILE* file);
+PlainOutput CurrentPlainOutput();
+// Writes the fatal text there as the front-end shows a stop box without an
+// owner: a line of its own, or the transcript's box line and "exit 1".
+void WriteLastWord(const char* text);
+// "Korvex Self-Extractor: WHY" as one line on standard error, by the same
+// plain means.
+void WriteStartFailure(const char* why);
 
 // Flushes and closes every file the program left open (at exit).
 void CloseAllFiles();

@@ -75,6 +75,56 @@ bool IsWellFormed(std::string_view text) {
   return true;
 }
 
+bool HasControl(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      at++;
+    } else if (IsControl(NextCharacter(text, at))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Escaped(std::string_view text, bool quoting) {
+  static const char HEX[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    // Printable ASCII is taken a run at a time: a status line per file
+    // passes through here.
+    size_t run = at;
+    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F &&
+           !(quoting && (text[run] == '"' || text[run] == '\\'))) {
+      run++;
+    }
+    if (run > at) {
+      out.append(text, at, run - at);
+      at = run;
+      continue;
+    }
+    size_t start = at;
+    uint32_t c = NextCharacter(text, at);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == INVALID || IsControl(c)) {
+      for (size_t i = start; i < at; i++) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        out += "\\x";
+        out += HEX[byte >> 4];
+        out += HEX[byte & 15];
+      }
+    } else {
+      out.append(text, start, at - start);
+    }
+  }
+  return out;
+}
+
 namespace {
 
 // The East Asian Wide and Fullwidth ranges of Unicode, and the emoji

@@ -24,6 +24,18 @@ void Append(std::string& out, uint32_t c);
 // No overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsWellFormed(std::string_view text);
 
+// A control character: C0 (below U+0020), DEL (U+007F) or C1 (U+0080 to
+// U+009F). A terminal acts on one instead of showing it.
+inline bool IsControl(uint32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+// Whether text holds a control character.
+bool HasControl(std::string_view text);
+// The text with every control character, and every byte that is not part
+// of a UTF-8 character, written as \xHH (a line feed as \n), byte by byte:
+// what a terminal or a log may be given. With quoting, a double quote and a
+// backslash are escaped as well (\" and \\), so that the text can stand
+// between double quotes.
+std::string Escaped(std::string_view text, bool quoting = false);
+
 // Cells a character takes on a terminal: 2 for the wide East Asian ones and
 // emoji, 1 otherwise. Kept here rather than asked of the locale, so the
 // dialog's layout is the same whatever locale the package runs under.

@@ -43,6 +43,11 @@ struct CreationFolder {
   int fd = -1;  // opened at the first use below it
   // Whether openat2 resolves below it: -1 not yet known.
   int resolves = -1;
+  // Which folder the last run's was, once opened: programs the package
+  // brought are found there after the run (OpenInCreationFolder).
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 CreationFolder& Folder() {
@@ -92,7 +97,17 @@ long OpenAt2(int folder, const char* path, int flags, mode_t mode) {
 int FolderFd() {
   CreationFolder& c = Folder();
   if (c.fd >= 0) return c.fd;
+  if (!c.set) {
+    errno = ENOENT;
+    return -1;
+  }
   c.fd = open(c.path.empty() ? "." : c.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (c.fd >= 0 && fstat(c.fd, &st) == 0) {
+    c.known = true;
+    c.device = st.st_dev;
+    c.inode = st.st_ino;
+  }
   if (c.fd >= 0 && c.resolves < 0) {
     long probe = OpenAt2(c.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     c.resolves = probe >= 0 ? 1 : 0;
@@ -168,11 +183,14 @@ bool HasParentPart(const std::string& path) {
 // An empty or null folder is the current folder.
 void SetCreationFolder(LPCSTR folder) {
   CreationFolder& c = Folder();
+  // 0: the run is over, and the folder's descriptor is let go, its identity
+  // kept (made in the run, it is there now).
+  if (folder == nullptr && c.set) FolderFd();
   if (c.fd >= 0) close(c.fd);
   c.fd = -1;
-  // 0: the run is over, and the folder's descriptor has been let go.
   c.set = folder != nullptr;
   if (!c.set) return;
+  c.known = false;
   c.path = host::NativePath(folder);
   while (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
   // Opened now when it is there already, so that a relative folder is the
@@ -252,15 +270,22 @@ int MakeFolderNoLink(const std::string& native) {
 
 int OpenInCreationFolder(const std::string& relative, int flags) {
   const CreationFolder& c = Folder();
-  struct stat here;
-  struct stat there;
-  int folder = c.set ? FolderFd() : -1;
-  if (folder < 0 || relative.empty() || relative[0] == '/' || HasParentPart(relative) || stat(".", &here) != 0 ||
-      fstat(folder, &there) != 0 || here.st_dev != there.st_dev || here.st_ino != there.st_ino) {
+  int here = -1;
+  struct stat st;
+  if (c.known && !relative.empty() && relative[0] != '/' && !HasParentPart(relative)) {
+    here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (here < 0 || fstat(here, &st) != 0 || st.st_dev != c.device || st.st_ino != c.inode) {
+    if (here >= 0) close(here);
     errno = EXDEV;
     return -1;
   }
-  return OpenBelow(relative, flags, 0);
+  int fd = c.resolves == 1 ? static_cast<int>(OpenAt2(here, relative.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0))
+                           : WalkOpen(here, relative, flags, 0);
+  int error = errno;
+  close(here);
+  errno = error;
+  return fd;
 }
 
 }  // namespace host

@@ -26,9 +26,10 @@ int OpenFolderOf(const std::string& native, std::string& name);
 int MakeFolderNoLink(const std::string& native);
 
 // Opens relative, a path relative to the current folder, only when it lies
-// below the creation folder, which is the current folder: no "/" at its
-// start, no ".." part, no link at any level. -1 with errno set (EXDEV when
-// it is not below that folder).
+// below the unzip folder of the last run (the creation folder, held or let
+// go), which is the current folder: no "/" at its start, no ".." part, no
+// link at any level. -1 with errno set (EXDEV when it is not below that
+// folder).
 int OpenInCreationFolder(const std::string& relative, int flags);
 
 // The permission bits a new file gets (SetCreationPermissions), usual when

@@ -344,8 +344,11 @@ HFILE _lopen(LPCSTR path, int mode) {
     return HFILE_ERROR;
   }
   std::string native = host::NativePath(path);
-  // O_NONBLOCK keeps a pipe without a writer from holding the open forever.
-  int fd = open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  // The program's own file is the one it runs from, never whatever its path
+  // names now. O_NONBLOCK keeps a pipe without a writer from holding the
+  // open forever.
+  int fd = access == OF_READ && native == host::OwnModulePath() ? host::OpenOwnFile()
+                                                                 : open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return HFILE_ERROR;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -101,6 +101,19 @@ bool IsRunningProgram(const struct stat& file) {
   return found;
 }
 
+// A running program of a user whose processes we may not look at: the
+// kernel refuses to open its file for writing (ETXTBSY). Only a file someone
+// may execute is asked, and the open writes nothing.
+bool IsBusyProgram(const std::string& native, const struct stat& file) {
+  if (!S_ISREG(file.st_mode) || (file.st_mode & 0111) == 0) return false;
+  int fd = open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == ETXTBSY;
+}
+
 bool IsLoaded(const struct stat& file) {
   const std::string& own = host::OwnModulePath();
   if (!own.empty() && SameFile(file, own.c_str())) return true;
@@ -133,6 +146,19 @@ const std::string& OwnModulePath() {
   return self;
 }
 
+int OpenOwnFile() {
+  if (const std::string* tested = hooks::OwnModulePath()) return open(tested->c_str(), O_RDONLY | O_CLOEXEC);
+  static const int kept = [] {
+    int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::string started = StartedAs();
+      if (!started.empty()) fd = open(started.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    return fd;
+  }();
+  return kept < 0 ? -1 : fcntl(kept, F_DUPFD_CLOEXEC, 0);
+}
+
 }  // namespace host
 
 HMODULE GetModuleHandle(LPCSTR path) {
@@ -145,8 +171,9 @@ HMODULE GetModuleHandle(LPCSTR path) {
     if (errno == ENOENT) host::NoteMissing(native);
     return nullptr;
   }
-  if (S_ISLNK(file.st_mode) && stat(native.c_str(), &file) != 0) return nullptr;
-  if (!IsLoaded(file)) return nullptr;
+  bool link = S_ISLNK(file.st_mode);
+  if (link && stat(native.c_str(), &file) != 0) return nullptr;
+  if (!IsLoaded(file) && (link || !IsBusyProgram(native, file))) return nullptr;
   std::deque<std::string>& names = ModuleNames();
   for (std::string& name : names) {
     if (name == path) return reinterpret_cast<HMODULE>(&name);
@@ -179,13 +206,25 @@ const std::string& ShortOwnPath() {
   int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return shortPath;
   shortPath = "/proc/self/fd/" + std::to_string(fd) + "/";
+  std::string name;
   for (char c : own.substr(slash + 1)) {
     if (c == '\\') {
-      shortPath += OWN_NAME_BACKSLASH;
+      name += OWN_NAME_BACKSLASH;
     } else {
-      shortPath += c;
+      name += c;
     }
   }
+  // A file name too long even for this is shown cut, marked with an
+  // ellipsis: the path still stands for this file alone, as the host maps
+  // it back, never for another file of the cut name.
+  constexpr size_t ROOM = 260;
+  const std::string ellipsis = "\xE2\x80\xA6";
+  if (shortPath.size() + name.size() > ROOM) {
+    size_t keep = ROOM - shortPath.size() - ellipsis.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) keep--;
+    name = name.substr(0, keep) + ellipsis;
+  }
+  shortPath += name;
   return shortPath;
 }
 

@@ -42,6 +42,8 @@
 #include <vector>
 
 #include "platform/common/host.h"
+#include "platform/common/utf8.h"
+#include "platform/posix/creation.h"
 #include "platform/posix/files.h"
 #include "platform/posix/modules.h"
 #include "platform/winapi.h"
@@ -113,42 +115,88 @@ struct Launch {
   std::vector<std::string> leading;
 };
 
-// A program file without the execute bit, found relative to the current
-// folder: how to start it, or the errno that says why it cannot start.
-int LaunchWithoutExecuteBit(const std::string& candidate, const struct stat& st, Launch& launch) {
-  int fd = open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return EACCES;
+// The interpreter a "#!" line names, as the kernel reads the line: up to
+// the first blank, then the rest of the line as one optional argument.
+// False when the head is no such line.
+bool ReadInterpreter(const char* head, ssize_t n, std::string& interpreter, std::string& argument, int& error) {
+  if (n < 2 || head[0] != '#' || head[1] != '!') return false;
+  std::string line(head + 2, static_cast<size_t>(n - 2));
+  size_t end = line.find('\n');
+  error = ENOEXEC;
+  if (end == std::string::npos) return true;
+  line.resize(end);
+  size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return true;
+  size_t blank = line.find_first_of(" \t", start);
+  interpreter = line.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+  argument.clear();
+  if (blank != std::string::npos) {
+    size_t argStart = line.find_first_not_of(" \t", blank);
+    size_t argEnd = line.find_last_not_of(" \t\r");
+    if (argStart != std::string::npos && argEnd >= argStart) argument = line.substr(argStart, argEnd - argStart + 1);
+  }
+  // The kernel runs an interpreter it can run, a file of its own (it is
+  // never looked for in PATH): one that cannot run is known now, while the
+  // failure can still be reported, not when the program is started.
+  struct stat st;
+  if (stat(interpreter.c_str(), &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode) || access(interpreter.c_str(), X_OK) != 0) {
+    error = EACCES;
+  } else {
+    error = 0;
+  }
+  return true;
+}
+
+// Whether the file, which may be run, is a "#!" script whose interpreter
+// cannot run: that errno, else 0.
+int InterpreterError(const std::string& file) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
   char head[256];
   ssize_t n = read(fd, head, sizeof head);
   close(fd);
-  if (n >= 2 && head[0] == '#' && head[1] == '!') {
-    // As the kernel reads it: the interpreter up to the first blank, then
-    // the rest of the line as one argument.
-    std::string line(head + 2, static_cast<size_t>(n - 2));
-    size_t end = line.find('\n');
-    if (end == std::string::npos) return ENOEXEC;
-    line.resize(end);
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return ENOEXEC;
-    size_t blank = line.find_first_of(" \t", start);
-    std::string interpreter = line.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+  std::string interpreter;
+  std::string argument;
+  int error = 0;
+  return ReadInterpreter(head, n, interpreter, argument, error) ? error : 0;
+}
+
+// A program file without the execute bit, found relative to the current
+// folder: how to start it, or the errno that says why it cannot start. Only
+// a file the package brought is started so, one that lies inside the unzip
+// folder, which is the current folder, reached without a link: never a file
+// outside it ("../victim/tool", a relative PATH entry leading out), which the
+// package did not bring and whose bits are not ours to change.
+int LaunchWithoutExecuteBit(const std::string& candidate, Launch& launch) {
+  int fd = host::OpenInCreationFolder(candidate, O_RDONLY);
+  if (fd < 0) return EACCES;
+  struct stat st;
+  char head[256];
+  ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, head, sizeof head) : -1;
+  std::string interpreter;
+  std::string argument;
+  int error = 0;
+  if (ReadInterpreter(head, n, interpreter, argument, error)) {
+    close(fd);
+    if (error != 0) return error;
     launch.file = interpreter;
     launch.leading = {interpreter};
-    if (blank != std::string::npos) {
-      size_t argStart = line.find_first_not_of(" \t", blank);
-      size_t argEnd = line.find_last_not_of(" \t\r");
-      if (argStart != std::string::npos && argEnd >= argStart) launch.leading.push_back(line.substr(argStart, argEnd - argStart + 1));
-    }
+    if (!argument.empty()) launch.leading.push_back(argument);
     launch.leading.push_back(candidate);
     return 0;
   }
   if (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') {
-    // Execute where reading is allowed.
+    // Execute where reading is allowed: the file opened, never a link.
     mode_t mode = st.st_mode & 07777;
-    if (chmod(candidate.c_str(), mode | ((mode & 0444) >> 2)) != 0) return EACCES;
+    int changed = fchmod(fd, mode | ((mode & 0444) >> 2));
+    close(fd);
+    if (changed != 0) return EACCES;
     launch.file = candidate;
     return 0;
   }
+  close(fd);
   return ENOEXEC;
 }
 
@@ -169,12 +217,15 @@ int FindLaunch(const std::string& program, Launch& launch) {
     if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
       error = EACCES;
     } else if (access(candidate.c_str(), X_OK) == 0) {
-      launch.file = candidate;
-      launch.leading = {program};
-      return 0;
+      error = InterpreterError(candidate);
+      if (error == 0) {
+        launch.file = candidate;
+        launch.leading = {program};
+        return 0;
+      }
     } else if (candidate[0] != '/') {
       launch.leading = {program};
-      error = LaunchWithoutExecuteBit(candidate, st, launch);
+      error = LaunchWithoutExecuteBit(candidate, launch);
       if (error == 0) return 0;
     } else {
       error = EACCES;
@@ -244,20 +295,24 @@ UINT ResultOfErrno(int error, const std::string& program) {
   }
 }
 
-// The after-unzip command, started and held at its gate; 0 when none.
+// The after-unzip command, started and held at its gate; 0 when none. Its
+// report pipe carries the errno of an exec that failed after all.
 pid_t successor = 0;
 int successorGate = -1;
+int successorReport = -1;
 
 // In the after-unzip command's child: the package's session and streams;
 // it waits for the gate to open (or the package to end) before it runs.
-[[noreturn]] void RunSuccessorChild(int gate, const Launch& launch, char* const* argv) {
+[[noreturn]] void RunSuccessorChild(int gate, int report, const Launch& launch, char* const* argv) {
   ResetForExec();
   char byte;
   while (read(gate, &byte, 1) < 0 && errno == EINTR) {
   }
   execve(launch.file.c_str(), argv, environ);
-  std::string why = "Korvex Self-Extractor: cannot start " + launch.file + ": " + std::strerror(errno) + "\n";
+  int error = errno;
+  std::string why = "Korvex Self-Extractor: cannot start " + utf8::Escaped(launch.file) + ": " + std::strerror(error) + "\n";
   (void)!write(STDERR_FILENO, why.data(), why.size());
+  (void)!write(report, &error, sizeof error);
   _exit(127);
 }
 
@@ -293,16 +348,25 @@ UINT Start(const char* commandLine, bool asSuccessor) {
 
   if (asSuccessor) {
     if (successor != 0) return host::DOS_OUT_OF_MEMORY;  // one successor only
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return host::DOS_OUT_OF_MEMORY;
     int gate[2];
     pid_t child = ForkWithPipe(gate);
-    if (child < 0) return host::DOS_OUT_OF_MEMORY;
+    if (child < 0) {
+      close(report[0]);
+      close(report[1]);
+      return host::DOS_OUT_OF_MEMORY;
+    }
     if (child == 0) {
       close(gate[1]);
-      RunSuccessorChild(gate[0], launch, argv.data());
+      close(report[0]);
+      RunSuccessorChild(gate[0], report[1], launch, argv.data());
     }
     close(gate[0]);
+    close(report[1]);
     successor = child;
     successorGate = gate[1];
+    successorReport = report[0];
     return host::WINEXEC_STARTED;
   }
 
@@ -374,6 +438,15 @@ int RunSuccessor() {
     if (errno != EINTR) return 127;
   }
   successor = 0;
+  // A command found able to run that still could not be started (its file
+  // changed since) is the package's failure, as one found unable to run.
+  int error = 0;
+  ssize_t n;
+  do {
+    n = read(successorReport, &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  close(successorReport);
+  if (n == static_cast<ssize_t>(sizeof error)) return 1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 127;
 }

@@ -35,6 +35,7 @@ std::vector<std::string> loadedModulesOverride;
 DWORD versionOverride = 0;
 bool librariesSet = false;
 std::string librariesOverride;
+bool catchFatalExits = false;
 
 }  // namespace
 
@@ -88,6 +89,12 @@ void LibraryCalled(const std::string& line) {
   }
 }
 
+void FatalExit(const char* text) {
+  if (!catchFatalExits) return;
+  MessageBox(nullptr, text, "Korvex Self-Extractor", MB_OK | MB_ICONSTOP);
+  throw platform_test::ProgramEnded{1};
+}
+
 std::unique_ptr<desktop::FrontEnd> FallbackFrontEnd() { return desktop::MakeTestFrontEnd(); }
 
 }  // namespace hooks
@@ -127,5 +134,7 @@ std::vector<std::string>& LibraryCallLog() {
 }
 
 void SetKeyDown(int virtualKey, bool down) { desktop::SetKeyState(virtualKey, down); }
+
+void CatchFatalExits(bool on) { catchFatalExits = on; }
 
 }  // namespace platform_test

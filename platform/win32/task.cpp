@@ -7,6 +7,7 @@
 
 #include "platform/common/desktop/front_end.h"
 #include "platform/common/desktop/script.h"
+#include "platform/common/hooks.h"
 #include "platform/common/host.h"
 #include "platform/win32/w32.h"
 #include "platform/winapi.h"
@@ -72,6 +73,23 @@ BOOL InitTask(TASKINFO* info) {
 void WaitEvent(int) {}
 
 BOOL InitApp(HINSTANCE) { return TRUE; }
+
+// Under a script the transcript takes the text; otherwise user32's own box
+// shows it, with no owner and nothing of the program's windows.
+[[noreturn]] void FatalAppExit(UINT, LPCSTR text) {
+  hooks::FatalExit(text);
+  if (host::CurrentPlainOutput() == host::PlainOutput::Transcript) {
+    host::WriteLastWord(text != nullptr ? text : "");
+  } else {
+    w32::ShowMessageBox(nullptr, text != nullptr ? text : "", "Korvex Self-Extractor", MB_OK | MB_ICONSTOP);
+  }
+  w32::ExitProcess(1);
+}
+
+[[noreturn]] void TaskStartFailed(LPCSTR why) {
+  host::WriteStartFailure(why != nullptr ? why : "");
+  w32::ExitProcess(255);
+}
 
 [[noreturn]] void DosExit(int code) {
   host::CloseAllFiles();

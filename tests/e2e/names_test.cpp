@@ -95,3 +95,51 @@ TEST_F(E2eTest, NamesWindowsCannotStoreArePassedOverThere) {
   EXPECT_EQ(support::ReadFile(com1), "");
   EXPECT_EQ(support::ReadFile(lpt1), "");
 }
+
+// Names holding a control character (C0, DEL, C1) are passed over with the
+// unsafe-name notice on both hosts: a terminal listing the folder would act
+// on them. Every text naming them shows them escaped, as \xHH: the
+// transcript, and the lines of an unattended run on standard error, which
+// never carry one as it is.
+TEST_F(E2eTest, NamesWithControlCharactersArePassedOverAndShownEscaped) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"esc\x1b]0;title\x07.txt", "esc\\x1b]0;title\\x07.txt"},
+      {"line\nbreak.txt", "line\\nbreak.txt"},
+      {"del\x7f.txt", "del\\x7f.txt"},
+      {"csi\xC2\x9B" "2J.txt", "csi\\xc2\\x9b2J.txt"},
+      {"\xC3\xA9t\xC3\xA9 \x1b" "folder/x.txt", "\xC3\xA9t\xC3\xA9 \\x1bfolder/x.txt"},
+  };
+  std::vector<support::ZipEntry> entries;
+  for (const Case& c : cases) entries.push_back({.name = c.name, .data = "data"});
+  entries.push_back({.name = "safe.txt", .data = "safe"});
+  std::string package = HandMadePackage(Pack({"--no-crc", "--no-end-check"}), entries, dir / "controls.exe");
+
+  RunResult r = Run(package, {"type 106 " + Shown(out), "click 1"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  for (const Case& c : cases) {
+    // The notice names the entry as the package holds it.
+    EXPECT_TRUE(Has(r, "box dialog 0x1 \"Korvex Self-Extractor\" \"File " + c.shown +
+                           " has a name that is not safe to unzip.  Skipping ...\" -> OK"))
+        << c.shown;
+  }
+  EXPECT_EQ(support::ReadFile(out + "/safe.txt"), "safe");
+  size_t files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(out)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+  if (OnWindows()) return;
+
+  std::filesystem::remove_all(out);
+  support::ProcessResult unattended = Start({package}, {{"KORVEX_SCRIPT", support::UNSET}, {"KORVEX_FOLDER", out}});
+  EXPECT_EQ(unattended.exitCode, 3);
+  for (const Case& c : cases) {
+    EXPECT_NE(unattended.err.find("File " + c.shown + " has a name that is not safe"), std::string::npos)
+        << unattended.err;
+  }
+  for (const char* raw : {"\x1b", "\x07", "\x7f", "\xC2\x9B", "line\nbreak"}) {
+    EXPECT_EQ(unattended.err.find(raw), std::string::npos) << unattended.err;
+  }
+}

@@ -247,3 +247,37 @@ TEST_F(E2eTest, TheCommandThePackageBroughtRunsAndItsStatusEndsThePackage) {
   }
   EXPECT_EQ(Recorded(), "cwd " + out + "\narg elf\n");
 }
+
+// Started without an execute bit: only a program the package brought, one
+// that lies inside the unzip folder. One outside it, named with ".." or
+// found through a relative PATH entry that leads out, is neither started nor
+// given an execute bit; and a "#!" script whose interpreter cannot run is
+// reported while the dialog can still say so, not left to fail with 127.
+TEST_F(E2eTest, OnlyAProgramInsideTheUnzipFolderStartsWithoutAnExecuteBit) {
+  POSIX_HOST_ONLY("execute bits, and #! scripts");
+  std::string victim = dir / "victim/tool";
+  support::WriteFile(victim, support::ReadFile(binDir + "/kxrec"));
+  chmod(victim.c_str(), 0644);
+  support::WriteFile(input + "/setup.sh", "#!/nonexistent/interpreter\necho never\n");
+  struct Case {
+    std::string command;
+    std::string path;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"../victim/tool", "/usr/bin:/bin", "5"},
+      {"tool", "../victim:/usr/bin:/bin", "5"},
+      {"setup.sh", "/usr/bin:/bin", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::filesystem::remove_all(out);
+    RunResult r = Run(Pack({"--run", c.command}), {"type 106 " + Shown(out), "click 1"}, {{"PATH", c.path}});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(Has(r, BOX + Quoted("Error " + c.code + " running command " + c.command) + " -> OK"));
+    struct stat st;
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+  }
+  EXPECT_EQ(Recorded(0.5), "");
+}

@@ -10,11 +10,16 @@
 //                 RACES_FOLDER.moved and a symbolic link to RACES_LINK put in
 //                 its place;
 //                 "plant": the file RACES_FILE is written, holding
-//                 RACES_CONTENT
+//                 RACES_CONTENT;
+//                 "no memory": from then on every allocation of the C
+//                 library fails (malloc, calloc, realloc), as when memory
+//                 runs out
 //   RACES_NO_OPENAT2  "1": the openat2 system call is missing (ENOSYS), as
 //                 on a kernel before 5.6
 //   RACES_DELETE_AT_START  a file removed as the package starts, before
 //                 its own code runs (the package itself, deleted meanwhile)
+//   RACES_NO_MEMORY_AT_START  "1": every allocation fails from the start
+//                 of the package's own code
 //
 // What happens happens once, and is written to RACES_LOG if set.
 #define _GNU_SOURCE
@@ -31,6 +36,7 @@
 #include <unistd.h>
 
 static int done;
+static int noMemory;
 
 static const char* Setting(const char* name) {
   const char* value = getenv(name);
@@ -62,6 +68,9 @@ static void Act(void) {
     char moved[4096];
     snprintf(moved, sizeof moved, "%s.moved", folder);
     if (rename(folder, moved) == 0 && symlink(link, folder) == 0) Log("swapped");
+  } else if (strcmp(action, "no memory") == 0) {
+    Log("no memory");
+    noMemory = 1;
   } else if (strcmp(action, "plant") == 0) {
     const char* file = Setting("RACES_FILE");
     const char* content = Setting("RACES_CONTENT");
@@ -92,6 +101,39 @@ __attribute__((constructor)) static void AtStart(void) {
   if (n <= 0) return;
   self[n] = '\0';
   if (strcmp(self, file) == 0 && unlink(file) == 0) Log("deleted");
+}
+
+__attribute__((constructor)) static void NoMemoryAtStart(void) {
+  if (Setting("RACES_NO_MEMORY_AT_START")) noMemory = 1;
+}
+
+// The C library's own allocator, behind the names the program calls.
+extern void* __libc_malloc(size_t size);
+extern void* __libc_calloc(size_t count, size_t size);
+extern void* __libc_realloc(void* block, size_t size);
+
+void* malloc(size_t size) {
+  if (noMemory) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size) {
+  if (noMemory) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return __libc_calloc(count, size);
+}
+
+void* realloc(void* block, size_t size) {
+  if (noMemory) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return __libc_realloc(block, size);
 }
 
 static void BeforeCreate(const char* path, int flags) {

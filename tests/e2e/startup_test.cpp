@@ -97,3 +97,29 @@ TEST_F(E2eTest, APackageStartsFromAnyPath) {
   EXPECT_EQ(Run(longPath, {}).transcript.front(), "dialog \"Korvex Self-Extractor [long \xE4\xB8\xAD package]\"");
   EXPECT_EQ(Run(backslash, {}).transcript.front(), "dialog \"Korvex Self-Extractor [back\\\\slash package]\"");
 }
+
+// A file name of 245 bytes or more: even the short form of the package's
+// own path is too long for the program's 260-byte buffer. The package reads
+// the file it runs from, never a file at a path cut to fit (one is planted
+// at every cut the path could get), and shows its name cut and marked so.
+TEST_F(E2eTest, APackageWithALongestFileNameReadsItselfNeverACutPath) {
+  POSIX_HOST_ONLY("file names of 255 bytes are Linux's");
+  std::string name(250, 'n');
+  std::string package = dir / name;
+  support::WriteFile(package, support::ReadFile(Pack({})));
+  chmod(package.c_str(), 0755);
+  support::WriteFile(dir / "decoy/decoy.txt", "the wrong package\n");
+  std::string decoy = support::ReadFile(support::Pack({}, dir / "decoy.package", dir / "decoy"));
+  for (size_t cut = 225; cut < name.size(); cut++) {
+    std::string path = dir / name.substr(0, cut);
+    support::WriteFile(path, decoy);
+    chmod(path.c_str(), 0755);
+  }
+  RunResult r = Run(package, {"type 106 " + out, "click 1"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(support::ReadFile(out + "/readme.txt"), support::ReadFile(input + "/readme.txt"));
+  EXPECT_FALSE(support::FileExists(out + "/decoy.txt"));
+  ASSERT_FALSE(r.transcript.empty());
+  EXPECT_EQ(r.transcript.front().rfind("dialog \"Korvex Self-Extractor [nnnnnnnnnn", 0), 0u) << r.transcript.front();
+  EXPECT_NE(r.transcript.front().find("n\xE2\x80\xA6]\""), std::string::npos) << r.transcript.front();
+}

@@ -15,6 +15,7 @@ void EngineTest::SetUp() {
   ResetExtractorForTests();
   platform_test::UseTestDesktop();
   platform_test::FailAllocations(-1, 0);
+  platform_test::CatchFatalExits(true);
   out = dir / "out";
 }
 
@@ -76,6 +77,9 @@ bool EngineTest::Start(const std::string& package) {
     return true;
   } catch (const AbortSignal& signal) {
     EXPECT_EQ(signal.code, ABORT_FAILED);
+    return false;
+  } catch (const platform_test::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 1);
     return false;
   }
 }

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/abort.h"
 #include "inflate/inflate.h"
 #include "platform/test_hooks.h"
 #include "tests/inflate/inflate_fixture.h"
@@ -229,22 +228,17 @@ TEST_F(HuffmanTable, RandomCodesDecodeEveryPattern) {
 
 TEST_F(HuffmanTable, NoMemoryForASubTable) {
   // The root and two sub-tables are granted, the third sub-table refused:
-  // the builder releases its blocks and reports, and does not return.
+  // the builder releases its blocks and says so, leaving no root.
   const std::vector<uint16_t> lengths = FixedLiteralLengths();
   platform_test::FailAllocations(3);
   HuffmanEntry* root = nullptr;
   uint16_t lookupBits = 7;
-  try {
-    BuildHuffmanTable(lengths.data(), 288, 257, LENGTH_BASE, LENGTH_EXTRA, &root, &lookupBits);
-    ADD_FAILURE() << "the builder returned";
-  } catch (const AbortSignal& signal) {
-    EXPECT_EQ(signal.code, ABORT_FAILED);
-  }
+  EXPECT_EQ(BuildHuffmanTable(lengths.data(), 288, 257, LENGTH_BASE, LENGTH_EXTRA, &root, &lookupBits),
+            CODE_NO_MEMORY);
   EXPECT_EQ(root, nullptr);
   EXPECT_EQ(platform_test::LiveBlocks(), liveBlocks);
-  ASSERT_EQ(platform_test::Boxes().size(), 1u);
-  EXPECT_EQ(platform_test::Boxes()[0].text, NOT_ENOUGH_MEMORY_TEXT);
-  EXPECT_EQ(platform_test::Boxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+  // Nothing is shown: the decoder's caller reports it.
+  EXPECT_TRUE(platform_test::Boxes().empty());
 }
 
 }  // namespace

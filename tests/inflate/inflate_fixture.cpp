@@ -9,13 +9,32 @@
 #include "platform/test_hooks.h"
 #include "unzip/byte_source.h"
 
+namespace {
+
+// The output of a stream read from a file: as DecodeBuffer's, a piece that
+// does not fit the room is refused whole.
+struct Room {
+  std::string* output;
+  size_t room;
+};
+struct NoRoom {};
+
+void WriteToRoom(void* context, const uint8_t* bytes, uint32_t count) {
+  Room& r = *static_cast<Room*>(context);
+  if (count > r.room - r.output->size()) throw NoRoom{};
+  r.output->append(reinterpret_cast<const char*>(bytes), count);
+}
+
+}  // namespace
+
 void InflateTest::SetUp() {
   ResetExtractorForTests();
   platform_test::UseTestDesktop();
   platform_test::FailAllocations(-1, 0);
   state.decoder.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
-  AllocBuffers();
+  state.inputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
   ASSERT_NE(state.decoder.window, nullptr);
+  ASSERT_NE(state.inputBuffer, nullptr);
   liveBlocks = platform_test::LiveBlocks();
 }
 
@@ -29,16 +48,14 @@ Decoded InflateTest::Decode(const std::string& stream, size_t room) {
   return stream.size() <= 0xFFFF ? DecodeFromMemory(stream, room) : DecodeFromFile(stream, room);
 }
 
-Decoded InflateTest::DecodeFromMemory(const std::string& stream, size_t room, uint16_t outputCount) {
+Decoded InflateTest::DecodeFromMemory(const std::string& stream, size_t room) {
   // Copied so that a read past the end shows under AddressSanitizer.
   std::vector<uint8_t> input(stream.begin(), stream.end());
   std::string output(room, '\0');
-  BeginMemoryMode(input.data(), static_cast<uint16_t>(input.size()), reinterpret_cast<uint8_t*>(output.data()),
-                  static_cast<uint32_t>(room));
-  state.outputCount = outputCount;
-  uint16_t result = DecodeStream(state.decoder);
-  output.resize(static_cast<size_t>(state.outputPtr - reinterpret_cast<uint8_t*>(output.data())));
-  EndMemoryMode();
+  size_t produced = 0;
+  const uint16_t result = DecodeBuffer(state.decoder, input.data(), input.size(),
+                                       reinterpret_cast<uint8_t*>(output.data()), room, &produced);
+  output.resize(produced);
   return {result, output};
 }
 
@@ -49,16 +66,16 @@ Decoded InflateTest::DecodeFromFile(const std::string& stream, size_t room) {
   EXPECT_NE(state.packageFile, HFILE_ERROR);
   state.entry.compressedSize = static_cast<uint32_t>(stream.size());
   state.inputCount = 0;
-  std::string output(room, '\0');
-  state.outputPtr = reinterpret_cast<uint8_t*>(output.data());
-  state.outputEnd = state.outputPtr + room;
-  state.outputCount = 0;
-  state.memoryOutput = 1;
-  uint16_t result = DecodeStream(state.decoder);
-  output.resize(static_cast<size_t>(state.outputPtr - reinterpret_cast<uint8_t*>(output.data())));
-  EndMemoryMode();
+  Decoded decoded = {DECODE_OK, ""};
+  Room out = {&decoded.output, room};
+  const DecoderIo io = {[](void*, const uint8_t** bytes) { return ReadEntryData(bytes); }, WriteToRoom, &out};
+  try {
+    decoded.result = DecodeStream(state.decoder, io);
+  } catch (const NoRoom&) {
+    decoded.result = DECODE_NO_ROOM;
+  }
   _lclose(state.packageFile);
   state.packageFile = 0;
   state.entry.compressedSize = 0;
-  return {result, output};
+  return decoded;
 }

@@ -1,6 +1,6 @@
-// The decoder in-process: a fresh state record with a window and transfer
-// buffers, streams fed from memory (short ones) or from a file through the
-// real byte source (long ones), output collected in memory mode.
+// The decoder in-process: the extractor's decoder state with a fresh window,
+// streams fed from memory (DecodeBuffer) or from a file through the
+// extractor's byte source, output collected in memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 struct Decoded {
   uint16_t result;
-  std::string output;  // what reached the output sink
+  std::string output;  // what was passed on
 };
 
 class InflateTest : public ::testing::Test {
@@ -22,14 +22,13 @@ class InflateTest : public ::testing::Test {
   void TearDown() override;
 
   // Decodes a stream into a destination of `room` bytes: from memory when
-  // it fits the memory source (under 64 KB), else from a file.
+  // it is short, else from a file.
   Decoded Decode(const std::string& stream, size_t room);
   // From a file through the byte source, which reads it 2048 bytes at a
   // time and ends exactly at its last byte.
   Decoded DecodeFromFile(const std::string& stream, size_t room);
-  // From memory, continuing the output after `outputCount` bytes already in
-  // the sink.
-  Decoded DecodeFromMemory(const std::string& stream, size_t room, uint16_t outputCount = 0);
+  // From memory, with DecodeBuffer.
+  Decoded DecodeFromMemory(const std::string& stream, size_t room);
 
   support::TempDir dir;
   int liveBlocks = 0;  // blocks of the fixture's own

@@ -1,10 +1,10 @@
 // Hand-made streams for the edges of the format: each says what it holds
 // and what the decoder must make of it.
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "base/abort.h"
 #include "base/state.h"
 #include "inflate/inflate.h"
 #include "platform/test_hooks.h"
@@ -475,56 +475,79 @@ TEST_F(StreamEdges, LookaheadPastTheLastByte) {
 // The output sink
 // ---------------------------------------------------------------------------
 
-TEST_F(StreamEdges, MemoryOutputContinuesFromAnyCount) {
+// The extractor's sink takes the decoder's output into its 2048-byte buffer
+// and passes on each full buffer, wherever the buffer stood when the stream
+// began: here 1000 bytes in.
+TEST_F(StreamEdges, TheSinkPassesOnWholeBuffersFromAnyCount) {
   const std::string data = support::TextLike(40000, 3);
   StreamWriter w;
   w.Stored(true, data);
-  const Decoded decoded = DecodeFromMemory(w.Finish(), data.size(), 1000);
-  EXPECT_EQ(decoded.result, 0);
-  EXPECT_TRUE(decoded.output == data);
+  const std::string stream = w.Finish();
+  state.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
+  std::memset(state.outputBuffer, 'x', 1000);
+  state.outputPtr = state.outputBuffer + 1000;
+  state.outputCount = 1000;
+  state.crc = 0xFFFFFFFF;
+  const std::string path = dir / "output";
+  state.outputFile = _lcreat(path.c_str(), 0);
+  const RunWindow quiet = {[] {}, [] { return BOOL{FALSE}; }};
+  state.runWindow = &quiet;
+  struct Input {
+    const std::string* stream;
+    bool given;
+  } input = {&stream, false};
+  const DecoderIo io = {[](void* context, const uint8_t** bytes) {
+                          Input& in = *static_cast<Input*>(context);
+                          if (in.given) return uint32_t{0};
+                          in.given = true;
+                          *bytes = reinterpret_cast<const uint8_t*>(in.stream->data());
+                          return static_cast<uint32_t>(in.stream->size());
+                        },
+                        [](void*, const uint8_t* bytes, uint32_t count) { WriteEntryData(bytes, count); }, &input};
+  EXPECT_EQ(DecodeStream(state.decoder, io), DECODE_OK);
+  _lclose(state.outputFile);
+  state.outputFile = 0;
+  state.runWindow = nullptr;
   // The sink was flushed each time it held 2048 bytes, the 1000 included.
   EXPECT_EQ(state.outputCount, (1000 + data.size()) % 2048);
+  const std::string written = support::ReadFile(path);
+  EXPECT_EQ(written.size(), (1000 + data.size()) / 2048 * 2048);
+  const std::string all = written + std::string(reinterpret_cast<char*>(state.outputBuffer), state.outputCount);
+  EXPECT_TRUE(all == std::string(1000, 'x') + data);
+  LocalFree(state.outputBuffer);
+  state.outputBuffer = nullptr;
 }
 
 TEST_F(StreamEdges, OutputPastTheDestinationIsRefused) {
-  // 40000 bytes through a Huffman block (the window fills in the middle of
-  // it) into a destination of 30000, with a guard after it.
+  // 40000 bytes through a Huffman block into a destination of 35000, with a
+  // guard after it: the window passed on when it fills (32768 bytes) fits,
+  // the rest passed on at the end does not.
   const std::string data = support::TextLike(40000, 4);
   const std::string stream = support::RawDeflate(data, 6);
   std::vector<uint8_t> input(stream.begin(), stream.end());
-  std::string destination(30000 + 64, '#');
-  BeginMemoryMode(input.data(), static_cast<uint16_t>(input.size()), reinterpret_cast<uint8_t*>(destination.data()),
-                  30000);
-  try {
-    DecodeStream(state.decoder);
-    ADD_FAILURE() << "the decoder wrote past its destination";
-  } catch (const AbortSignal& signal) {
-    EXPECT_EQ(signal.code, ABORT_FAILED);
-  }
-  EndMemoryMode();
-  // Whole pieces only: the 2048 bytes that would not fit were not written.
-  EXPECT_EQ(destination.substr(0, 28672), data.substr(0, 28672));
-  EXPECT_EQ(destination.substr(28672), std::string(30000 + 64 - 28672, '#'));
-  ASSERT_EQ(platform_test::Boxes().size(), 1u);
-  EXPECT_EQ(platform_test::Boxes()[0].text, HEADER_CORRUPT_TEXT);
-  EXPECT_EQ(platform_test::Boxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+  std::string destination(35000 + 64, '#');
+  size_t produced = 0;
+  EXPECT_EQ(DecodeBuffer(state.decoder, input.data(), input.size(), reinterpret_cast<uint8_t*>(destination.data()),
+                         35000, &produced),
+            DECODE_NO_ROOM);
+  // Whole pieces only: the piece that would not fit was not written.
+  EXPECT_EQ(produced, 32768u);
+  EXPECT_EQ(destination.substr(0, 32768), data.substr(0, 32768));
+  EXPECT_EQ(destination.substr(32768), std::string(35000 + 64 - 32768, '#'));
 }
 
 TEST_F(StreamEdges, NoMemoryForATable) {
   // Each fixed code takes one block, its root wide enough for every code.
   // A refusal for the first code, and for the second code's root, both end
-  // the stream with the stop box and leave no block behind (checked by the
-  // fixture). A refusal in the middle of a code: HuffmanTable tests.
+  // the stream with DECODE_NO_MEMORY (the extractor shows the stop box for
+  // it) and leave no block behind (checked by the fixture). A refusal in the
+  // middle of a code: HuffmanTable tests.
   const std::string stream = StreamWriter().Header(true, 1).FixedLiteral('a').FixedLiteral(256).Finish();
   for (const int granted : {0, 1}) {
     SCOPED_TRACE(testing::Message() << granted << " blocks granted");
-    platform_test::UseTestDesktop();
     platform_test::FailAllocations(granted);
-    EXPECT_THROW(DecodeFromMemory(stream, 100), AbortSignal);
+    EXPECT_EQ(DecodeFromMemory(stream, 100).result, DECODE_NO_MEMORY);
     platform_test::FailAllocations(-1, 0);
-    EndMemoryMode();
-    ASSERT_EQ(platform_test::Boxes().size(), 1u);
-    EXPECT_EQ(platform_test::Boxes()[0].text, NOT_ENOUGH_MEMORY_TEXT);
     EXPECT_EQ(platform_test::LiveBlocks(), liveBlocks);
   }
   EXPECT_EQ(DecodeFromMemory(stream, 100).output, "a");

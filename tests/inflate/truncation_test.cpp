@@ -3,7 +3,6 @@
 #include <random>
 #include <string>
 
-#include "base/abort.h"
 #include "tests/inflate/inflate_fixture.h"
 #include "tests/inflate/stream_writer.h"
 #include "tests/support/zip_builder.h"
@@ -63,11 +62,8 @@ TEST_F(Truncation, DamagedStreamsEnd) {
   // Random bytes as a stream, and valid streams with one bit flipped. Each
   // ends with a result, or is refused when it decodes past its destination.
   auto Ends = [this](const std::string& stream, size_t room) {
-    try {
-      EXPECT_LE(DecodeFromMemory(stream, room).result, 2);
-    } catch (const AbortSignal&) {
-      EndMemoryMode();
-    }
+    const uint16_t result = DecodeFromMemory(stream, room).result;
+    EXPECT_TRUE(result <= DECODE_BAD_CODE || result == DECODE_NO_ROOM) << result;
   };
   std::mt19937 rng(23);
   for (int i = 0; i < 3000; i++) Ends(support::RandomBytes(1 + rng() % 600, static_cast<uint32_t>(i)), 70000);

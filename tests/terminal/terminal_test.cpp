@@ -367,3 +367,29 @@ TEST_F(TmuxTest, ATooSmallTerminalAsksToBeEnlarged) {
   Keys({"Escape"});
   EXPECT_EQ(WaitForExit(), 0);
 }
+
+// A package whose file name holds control characters (an OSC that would set
+// the terminal's title, a BEL): the dialog and the line left on the shell
+// show them escaped, and none reaches the terminal as it is.
+TEST_F(TmuxTest, ControlCharactersOfThePackageNameReachTheTerminalEscaped) {
+  std::string hostile = dir / "p\x1b]0;pwned\x07.sfx";
+  std::filesystem::copy_file(Pack({}), hostile);
+  std::filesystem::permissions(hostile, std::filesystem::perms::owner_all);
+  // Started by a script that makes the name itself: tmux's command line
+  // would not carry the control characters.
+  support::WriteFile(dir / "launch", "#!/bin/sh\nexec \"$(printf '%s/p\\033]0;pwned\\007.sfx' \"$(dirname \"$0\")\")\"\n");
+  std::filesystem::permissions(dir / "launch", std::filesystem::perms::owner_all);
+  Start(dir / "launch");
+  const std::string shown = "p\\x1b]0;pwned\\x07.sfx";
+  ASSERT_TRUE(WaitForAll({"Korvex Self-Extractor [" + shown + "]", BOTTOM}));
+  Type(out);
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, RESULT) == 2; }, "the result box"));
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, RESULT) == 1; }, "the box gone"));
+  Keys({"Escape"});
+  EXPECT_EQ(WaitForExit(), 0);
+  ASSERT_TRUE(WaitFor("Korvex Self-Extractor [" + shown + "]: " + RESULT));
+  EXPECT_EQ(Output().find("\x1b]0;pwned"), std::string::npos);
+  EXPECT_EQ(Output().find("pwned\x07"), std::string::npos);
+}

@@ -22,7 +22,13 @@ struct Queued {
   MSG msg;
   UINT character;
 };
-std::deque<Queued> queue;
+// Made at its first use, never at start-up: a deque allocates as it is
+// made, and the program's start must not need memory it cannot report
+// lacking. Never destroyed: messages may still be posted at exit.
+std::deque<Queued>& Queue() {
+  static auto* queue = new std::deque<Queued>();
+  return *queue;
+}
 // The key press taken from the queue last (its time, which is unique to each
 // posted message) and the character it types, for TranslateMessage.
 DWORD typedAt = 0;
@@ -39,14 +45,14 @@ bool InFilter(HWND hwnd, UINT message, HWND window, UINT first, UINT last) {
 
 // The next message for the filter; removed from the queue when asked.
 bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
-  for (auto it = queue.begin(); it != queue.end(); ++it) {
+  for (auto it = Queue().begin(); it != Queue().end(); ++it) {
     if (!InFilter(it->msg.hwnd, it->msg.message, window, first, last)) continue;
     if (msg != nullptr) *msg = it->msg;
     if (it->character != 0) {
       typedAt = it->msg.time;
       typedCharacter = it->character;
     }
-    if (remove) queue.erase(it);
+    if (remove) Queue().erase(it);
     return true;
   }
   // A window is shown only by ShowWindow, which marks it, so a look at
@@ -72,18 +78,18 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
 }
 
 // Posts a message to be retrieved before everything already queued.
-void PostFirst(const MSG& msg) { queue.push_front(Queued{msg, 0}); }
+void PostFirst(const MSG& msg) { Queue().push_front(Queued{msg, 0}); }
 
 }  // namespace
 
 void PostInput(const MSG& msg, UINT character) {
   MSG m = msg;
   m.time = ++ticks;
-  queue.push_back(Queued{m, character});
+  Queue().push_back(Queued{m, character});
 }
 
 void ClearQueue() {
-  queue.clear();
+  Queue().clear();
   typedCharacter = 0;
 }
 

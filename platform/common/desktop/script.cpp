@@ -307,6 +307,12 @@ class ScriptFrontEnd : public FrontEnd {
         ViewWindow(control, &c);
         if (!c.edit) Fail(line.number, "control " + std::to_string(line.id) + " is not an edit field");
         if (c.disabled) Fail(line.number, "control " + std::to_string(line.id) + " is disabled");
+        // Typing past the field's limit would leave a text cut short there,
+        // which names another folder or file.
+        if (c.limit != 0 && line.text.size() > c.limit) {
+          Fail(line.number, "the text is longer than the " + std::to_string(c.limit) + " bytes control " +
+                                std::to_string(line.id) + " takes");
+        }
         FocusForTyping(control);
         if (line.text.empty()) PostKeyPress(control, VK_DELETE, 0, false);
         for (size_t at = 0; at < line.text.size();) {
@@ -364,6 +370,7 @@ std::unique_ptr<FrontEnd> StartScriptFrontEnd(const char* scriptPath, const char
   }
   auto frontEnd = std::make_unique<ScriptFrontEnd>();
   if (!frontEnd->transcript.Open(transcriptPath, why)) return nullptr;
+  host::SetPlainOutput(host::PlainOutput::Transcript, frontEnd->transcript.File());
   std::string error;
   if (!ParseScript(text, &frontEnd->lines, &error)) {
     frontEnd->transcript.Line("error " + Quote(error));

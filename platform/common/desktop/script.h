@@ -68,6 +68,7 @@ struct WindowView {
   int id = 0;
   std::string text;  // ANSI
   bool edit = false;
+  size_t limit = 0;  // an edit field's: the bytes typing may reach (0: not known)
   bool checkBox = false;
   bool checked = false;
   bool hidden = false;

@@ -13,6 +13,7 @@ bool ViewWindow(HWND window, WindowView* view) {
   view->id = w->id;
   view->text = w->text;
   view->edit = w->kind == WindowKind::Edit;
+  view->limit = view->edit ? w->limit : 0;
   view->checkBox = IsCheckBox(w);
   view->checked = w->check != 0;
   view->hidden = !IsVisibleWindow(w);

@@ -35,46 +35,6 @@ void Transcript::Line(const std::string& line) {
   std::fflush(file_);
 }
 
-std::string Quote(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  for (size_t at = 0; at < text.size();) {
-    // Printable ASCII other than the quote and the backslash is taken as it
-    // is, a run at a time: a status line per file passes through here.
-    size_t run = at;
-    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7f && text[run] != '"' && text[run] != '\\') run++;
-    if (run > at) {
-      out.append(text, at, run - at);
-      at = run;
-      continue;
-    }
-    size_t start = at;
-    char c = text[at];
-    unsigned char u = static_cast<unsigned char>(c);
-    // A byte that is not part of a UTF-8 character is written as \xHH, so
-    // the transcript stays UTF-8.
-    if (u >= 0x80 && utf8::NextCharacter(text, at) != utf8::INVALID) {
-      out.append(text, start, at - start);
-      continue;
-    }
-    at = start + 1;
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || u >= 0x80) {
-      static const char HEX[] = "0123456789abcdef";
-      out += "\\x";
-      out += HEX[u >> 4];
-      out += HEX[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string Quote(const std::string& text) { return '"' + utf8::Escaped(text, true) + '"'; }
 
 }  // namespace desktop

@@ -18,6 +18,8 @@ class Transcript {
   // One line; flushed at once, so what happened is on disk even if the
   // program is killed.
   void Line(const std::string& line);
+  // Where the lines go, for the last word (host.h).
+  std::FILE* File() const { return file_; }
 
  private:
   std::FILE* file_ = nullptr;
@@ -25,7 +27,8 @@ class Transcript {
 };
 
 // A text in double quotes with \n, \" and \\ escaped, and other control
-// characters as \xHH, so every event stays on one line.
+// characters (C0, DEL, C1) and bytes that are not UTF-8 as \xHH, so every
+// event stays on one line and no terminal acts on one.
 std::string Quote(const std::string& utf8);
 
 }  // namespace desktop

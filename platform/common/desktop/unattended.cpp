@@ -11,6 +11,7 @@
 
 #include "platform/common/desktop/front_end.h"
 #include "platform/common/host.h"
+#include "platform/common/utf8.h"
 
 namespace desktop {
 
@@ -28,7 +29,9 @@ class UnattendedFrontEnd : public FrontEnd {
   }
 
   int ShowMessageBox(const MessageBoxRequest& box) override {
-    std::fprintf(stderr, "%s\n", host::ShownText(box.text).c_str());
+    // The texts hold names from the package: no control character of
+    // theirs reaches the terminal behind standard error.
+    std::fprintf(stderr, "%s\n", utf8::Escaped(host::ShownText(box.text)).c_str());
     std::fflush(stderr);
     return box.defaultButton;
   }

@@ -7,10 +7,12 @@
 // opens itself in a terminal emulator so the dialog shows. Otherwise
 // InitTask fails after one line on standard error saying how to run it, and
 // the program ends with exit code 255.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,17 @@
 #include "platform/common/desktop/script.h"
 #include "platform/common/hooks.h"
 #include "platform/common/host.h"
+#include "platform/common/utf8.h"
+#include "platform/posix/desktop/terminal.h"
 #include "platform/posix/modules.h"
 
 namespace desktop {
 
 namespace {
 
+// The longest folder the program's dialog takes: the platform's longest
+// path.
+constexpr size_t MAX_FOLDER_TEXT = 260;
 // The stack the platform reports; the program only checks that 256 more
 // bytes still fit in 16 bits.
 constexpr WORD STACK_SIZE = 14848;
@@ -42,7 +49,7 @@ std::vector<std::string> runWords;
 std::vector<char*> runWordPointers;
 
 void SayWhy(const std::string& why) {
-  std::fprintf(stderr, "Korvex Self-Extractor: %s\n", why.c_str());
+  std::fprintf(stderr, "Korvex Self-Extractor: %s\n", utf8::Escaped(why).c_str());
   std::fflush(stderr);
 }
 
@@ -70,14 +77,28 @@ void OpenInTerminalEmulator() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool graphical = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
   if (!graphical || std::getenv(OPENED_MARK) != nullptr) return;
+  // The path must name the very file running, or the emulator would start
+  // another (a file put in its place, or "PATH (deleted)" after it went).
   std::string self = host::OwnModulePath();
-  if (self.empty()) return;
+  int own = host::OpenOwnFile();
+  struct stat running;
+  struct stat named;
+  bool same = own >= 0 && fstat(own, &running) == 0 && !self.empty() && stat(self.c_str(), &named) == 0 &&
+              running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+  if (own >= 0) close(own);
+  if (!same) return;
   setenv(OPENED_MARK, "1", 1);
+  // A second argument: an emulator given one word after its option may
+  // hand it to a shell (xterm, konsole, lxterminal), which would split the
+  // path or run what it holds; given more, it starts the program itself.
+  // "--" means to the package: no options follow.
+  char endOfOptions[] = "--";
   for (const Emulator& e : EMULATORS) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(e.name));
     if (e.option != nullptr) argv.push_back(const_cast<char*>(e.option));
     argv.push_back(self.data());
+    argv.push_back(endOfOptions);
     argv.push_back(nullptr);
     execvp(e.name, argv.data());
   }
@@ -119,6 +140,13 @@ BOOL InitTask(TASKINFO* info) {
     // The transcript already says which line is wrong.
     if (failed) return FALSE;
   } else if (folder != nullptr && *folder != '\0') {
+    // The program's folder takes the platform's longest path: a longer one
+    // would be cut into another folder.
+    if (std::strlen(folder) > desktop::MAX_FOLDER_TEXT) {
+      desktop::SayWhy("KORVEX_FOLDER is longer than the " + std::to_string(desktop::MAX_FOLDER_TEXT) +
+                      " bytes a folder may have");
+      return FALSE;
+    }
     // Nobody at the screen: the program unzips into the folder by itself.
     desktop::runWords = {"--target", folder};
     const char* overwrite = std::getenv("KORVEX_OVERWRITE");
@@ -164,6 +192,21 @@ BOOL InitApp(HINSTANCE) { return TRUE; }
   if (desktop::HasFrontEnd()) desktop::CurrentFrontEnd().Exit(code);
   std::fflush(nullptr);
   std::exit(code);
+}
+
+// The terminal is given back by the sequences prepared when it was taken,
+// without curses; then the text, and the end without exit handlers.
+[[noreturn]] void FatalAppExit(UINT, LPCSTR text) {
+  hooks::FatalExit(text);
+  if (host::CurrentPlainOutput() == host::PlainOutput::Terminal) desktop::terminal::RestoreAtOnce();
+  host::WriteLastWord(text != nullptr ? text : "");
+  _exit(1);
+}
+
+[[noreturn]] void TaskStartFailed(LPCSTR why) {
+  if (host::CurrentPlainOutput() == host::PlainOutput::Terminal) desktop::terminal::RestoreAtOnce();
+  host::WriteStartFailure(why != nullptr ? why : "");
+  _exit(255);
 }
 
 namespace host {

@@ -37,6 +37,7 @@
 // ID_STATUS, is drawn at a pace of its own and left on the screen at exit.
 #include "dialog_controls.h"
 #include "platform/common/host.h"
+#include "platform/common/utf8.h"
 #include "platform/posix/files.h"
 
 namespace desktop::terminal {
@@ -280,7 +281,9 @@ class TerminalFrontEnd : public FrontEnd {
     const Window* d = FindWindow(dialog);
     const Window* status = FindWindow(GetDlgItem(dialog, ID_STATUS));
     if (d != nullptr && status != nullptr && !status->text.empty()) {
-      lastWords = host::ShownText(d->text + ": " + status->text);
+      // The caption holds the package's file name: written to the shell's
+      // terminal, its control characters are escaped.
+      lastWords = utf8::Escaped(host::ShownText(d->text + ": " + status->text));
     }
   }
 
@@ -367,6 +370,8 @@ class TerminalFrontEnd : public FrontEnd {
 
 bool IsShown(HWND dialog) { return shownDialogs.count(dialog) != 0; }
 
+void RestoreAtOnce() { RestoreFromAnywhere(); }
+
 int ScreenColumns() { return COLS; }
 
 int ScreenRows() { return LINES; }
@@ -430,6 +435,7 @@ std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why) {
   mouseinterval(0);
   StartInks();
   curs_set(0);
+  host::SetPlainOutput(host::PlainOutput::Terminal, stderr);
   return std::make_unique<TerminalFrontEnd>();
 }
 

@@ -67,6 +67,7 @@ POINT ClientPointOf(const Window* window, int col, int row);
 // Lines break at "\n" and between words; a word longer than the width is split.
 std::vector<std::pair<size_t, size_t>> WrapText(const std::string& text, int width);
 
+
 // ---- Dialogs on the screen (terminal.cpp)
 
 // Whether the dialog has been initialized and is not yet ended.
@@ -100,6 +101,12 @@ enum class Ink {
 
 // Sets up the inks once the screen exists.
 void StartInks();
+// A text as the terminal shows it: "/" where the program's paths hold "\"
+// (host::ShownText), and each control character but the line break (where
+// the layout breaks the line), and each byte that is not UTF-8, as \xHH, as
+// the transcript writes them. A mnemonic's index, if given, moves with the
+// text before it.
+std::string Visible(const std::string& text, int* mnemonic = nullptr);
 // Everything, drawn again and sent to the terminal.
 void Redraw();
 // Whether the terminal is too small for a shown dialog: the screen then
@@ -131,6 +138,12 @@ bool Busy();
 void SetGauge(int permille);
 // The gauge alone drawn again and sent; false when it is not on the screen.
 bool RedrawGauge();
+
+// ---- The way out (terminal.cpp)
+
+// Gives the terminal back at once, without curses: the sequences prepared
+// when it was taken, and its saved modes (as after a fatal signal).
+void RestoreAtOnce();
 
 // ---- Message boxes (terminal_box.cpp)
 

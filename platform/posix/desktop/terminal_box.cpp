@@ -30,6 +30,9 @@ constexpr int ROWS_BESIDES_TEXT = 6;
 
 struct OpenBox {
   const MessageBoxRequest* request = nullptr;
+  // The request's text and title as the terminal shows them.
+  std::string text;
+  std::string title;
   size_t focus = 0;
   int pressed = -1;  // the button the mouse holds down
   // Where things are, for the screen as it is now.
@@ -53,12 +56,12 @@ void Layout(OpenBox& b) {
   int buttonsWidth = count * BUTTON_WIDTH + (count - 1) * BUTTON_GAP;
   // Lines as long as five eighths of the screen, as the platform's boxes.
   int wrapWidth = std::max(16, std::min(columns * 5 / 8, columns - SIDES - iconWidth));
-  b.lines = WrapText(r.text, wrapWidth);
+  b.lines = WrapText(b.text, wrapWidth);
   int maxLines = std::max(1, rows - ROWS_BESIDES_TEXT);
   if (static_cast<int>(b.lines.size()) > maxLines) b.lines.resize(static_cast<size_t>(maxLines));
   int textWidth = 0;
-  for (auto [start, length] : b.lines) textWidth = std::max(textWidth, utf8::TextCells(r.text, start, length));
-  int inner = std::max({textWidth + iconWidth, buttonsWidth, utf8::TextCells(r.title) + 2});
+  for (auto [start, length] : b.lines) textWidth = std::max(textWidth, utf8::TextCells(b.text, start, length));
+  int inner = std::max({textWidth + iconWidth, buttonsWidth, utf8::TextCells(b.title) + 2});
   int width = std::min(inner + SIDES, columns);
   int height = std::min(static_cast<int>(b.lines.size()) + ROWS_BESIDES_TEXT, rows);
   // Centred over the owner when it is on the screen.
@@ -188,12 +191,12 @@ void DrawOpenBox() {
   Layout(b);
   if (ThreeDLook()) DrawShadow(b.window);
   Fill(b.window, Ink::Face);
-  DrawFrame(b.window, b.request->title, false);
+  DrawFrame(b.window, b.title, false);
   DrawIcon(b);
   int width = b.window.right - SIDES / 2 - b.textLeft;
   for (size_t i = 0; i < b.lines.size(); i++) {
     auto [start, length] = b.lines[i];
-    PutText(b.textTop + static_cast<int>(i), b.textLeft, b.request->text, start, length, width, Ink::Face);
+    PutText(b.textTop + static_cast<int>(i), b.textLeft, b.text, start, length, width, Ink::Face);
   }
   for (size_t i = 0; i < b.buttons.size(); i++) {
     ButtonLook look;
@@ -207,6 +210,8 @@ void DrawOpenBox() {
 int RunMessageBox(const MessageBoxRequest& box) {
   OpenBox b;
   b.request = &box;
+  b.text = Visible(box.text);
+  b.title = Visible(box.title);
   for (size_t i = 0; i < box.buttons.size(); i++) {
     if (box.buttons[i] == box.defaultButton) b.focus = i;
   }

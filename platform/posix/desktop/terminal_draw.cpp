@@ -16,6 +16,7 @@
 
 #include "platform/posix/desktop/terminal.h"
 #include "platform/common/utf8.h"
+#include "platform/posix/modules.h"
 
 namespace desktop::terminal {
 
@@ -110,10 +111,9 @@ void PutLine(int row, int col, Line line, Ink ink) {
 
 // What a character shows as: itself, or "?" for a control character, a byte
 // that is not UTF-8, or a character the locale cannot show in the cells the
-// layout gave it.
+// layout gave it. Texts come through Visible first; an edit field's text,
+// which the user edits, as it is.
 wchar_t Glyph(uint32_t c) {
-  // The program's paths read as Linux paths (host::ShownText).
-  if (c == '\\') return L'/';
   if (c == utf8::INVALID || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return L'?';
   auto wide = static_cast<wchar_t>(c);
   return wcwidth(wide) == utf8::Cells(c) ? wide : L'?';
@@ -129,6 +129,7 @@ void DrawStatic(const Window* c) {
   Cells cells = WindowCells(c);
   int mnemonic = -1;
   std::string text = DisplayText(c, &mnemonic);
+  text = Visible(text, &mnemonic);
   Ink ink = (c->style & WS_DISABLED) ? Ink::Disabled : Ink::Face;
   auto lines = WrapText(text, cells.Width());
   DWORD align = c->style & 0x0F;
@@ -157,6 +158,8 @@ void DrawEdit(const Window* e) {
     if (static_cast<int>(col) + width > columns) break;
     // The platform hides the selection of a field without the focus.
     bool selected = focused && !disabled && start >= selectionStart && start < selectionEnd;
+    // The program's paths read as Linux paths (host::ShownText).
+    if (c == '\\') c = '/';
     Put(row, cells.left + static_cast<int>(col), Glyph(c), selected ? Ink::Selected : field);
     if (width == 2 && Glyph(c) == L'?') Put(row, cells.left + static_cast<int>(col) + 1, L'?', selected ? Ink::Selected : field);
     col += static_cast<size_t>(width);
@@ -189,6 +192,7 @@ void DrawCheckBox(const Window* b) {
   }
   int mnemonic = -1;
   std::string label = DisplayText(b, &mnemonic);
+  label = Visible(label, &mnemonic);
   bool focused = GetFocus() == b->handle;
   Ink ink = disabled ? Ink::Disabled : focused ? Ink::Focus : Ink::Face;
   PutText(row, cells.left + 4, label, 0, label.size(), cells.Width() - 4, ink, mnemonic);
@@ -209,6 +213,7 @@ void DrawControl(const Window* c) {
       }
       int mnemonic = -1;
       std::string label = DisplayText(c, &mnemonic);
+      label = Visible(label, &mnemonic);
       ButtonLook look;
       look.focused = GetFocus() == c->handle;
       look.isDefault = (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
@@ -244,7 +249,7 @@ void DrawDialog(const Window* d, bool busyHere) {
   if (ThreeDLook()) DrawShadow(window);
   clip = window;
   Fill(window, Ink::Face);
-  if (IsFramed(d)) DrawFrame(window, d->text, busyHere);
+  if (IsFramed(d)) DrawFrame(window, Visible(d->text), busyHere);
   if (busyHere) DrawGauge(window);
   clip = ClientCells(d);
   for (HWND h : d->children) {
@@ -315,6 +320,28 @@ bool RedrawGauge() {
   PlaceCursor();
   refresh();
   return true;
+}
+
+std::string Visible(const std::string& text, int* mnemonic) {
+  std::string shown;
+  int moved = mnemonic != nullptr ? *mnemonic : -1;
+  for (size_t at = 0; at < text.size();) {
+    size_t start = at;
+    uint32_t c = utf8::NextCharacter(text, at);
+    if (mnemonic != nullptr && *mnemonic == static_cast<int>(start)) moved = static_cast<int>(shown.size());
+    if (c != '\n' && (c == utf8::INVALID || utf8::IsControl(c))) {
+      shown += utf8::Escaped(std::string_view(text).substr(start, at - start));
+    } else if (c == '\\') {
+      // The program's paths read as Linux paths (host::ShownText).
+      shown += '/';
+    } else if (text.compare(start, at - start, host::OWN_NAME_BACKSLASH) == 0) {
+      shown += '\\';
+    } else {
+      shown.append(text, start, at - start);
+    }
+  }
+  if (mnemonic != nullptr) *mnemonic = moved;
+  return shown;
 }
 
 void Fill(const Cells& cells, Ink ink) {

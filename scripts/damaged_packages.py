@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Damaged packages through the shipped stub: mutants of a package's stub
+region and of its archive (a bit flipped, a byte changed, the file cut short,
+bytes inserted), each run unzipping through the script front-end. Prints how
+each kind of mutant ended: exit statuses, ends by a signal, runs over the
+time limit, and how many of them the self-check ran in.
+
+Whether the self-check ran is told by a shim preloaded into each run, which
+notes the package's first read of its own first bytes (the check reads the
+region from offset 0 before anything else of the file). A mutant whose
+damage stops it before that (the loader refusing the file, code of the start
+damaged) counts as one the check did not run in.
+
+    python3 scripts/damaged_packages.py [--build build] [--count 6000]
+        [--seed 1] [--jobs 2] [--keep FOLDER]
+
+Needs a C compiler (cc) for the shim. Not a test: it prints figures.
+"""
+import argparse
+import collections
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+SHIM = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+static int noted;
+
+static void Note(int fd, off_t offset) {
+  if (noted || offset != 0) return;
+  const char* package = getenv("CAMPAIGN_PACKAGE");
+  const char* log = getenv("CAMPAIGN_LOG");
+  if (!package || !log) return;
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return;
+  path[n] = '\0';
+  if (strcmp(path, package) != 0) return;
+  noted = 1;
+  int out = open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out >= 0) {
+    (void)!write(out, "checked\n", 8);
+    close(out);
+  }
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  static ssize_t (*next)(int, void*, size_t, off_t);
+  if (!next) next = (ssize_t(*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, "pread");
+  Note(fd, offset);
+  return next(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return pread(fd, buffer, count, offset); }
+"""
+
+
+def archive_offset(package):
+    """The archive's offset, from the configuration block (its signature
+    "QRT\\x01sfx\\x02", the stub CRC, then the archive's offset,
+    little-endian)."""
+    at = package.find(b"QRT\x01sfx\x02")
+    if at < 0:
+        sys.exit("no configuration block in the package")
+    return int.from_bytes(package[at + 12 : at + 16], "little")
+
+
+def mutate(package, region, kind, rng):
+    start, end = region
+    if kind == "bit":
+        at = rng.randrange(start, end)
+        b = bytearray(package)
+        b[at] ^= 1 << rng.randrange(8)
+        return bytes(b)
+    if kind == "byte":
+        at = rng.randrange(start, end)
+        b = bytearray(package)
+        b[at] = (b[at] + rng.randrange(1, 256)) % 256
+        return bytes(b)
+    if kind == "cut":
+        return package[: rng.randrange(start, end)]
+    if kind == "insert":
+        at = rng.randrange(start, end)
+        return package[:at] + bytes(rng.randrange(256) for _ in range(rng.randrange(1, 17))) + package[at:]
+    raise ValueError(kind)
+
+
+def run(mutant, work, shim, timeout):
+    os.makedirs(work, exist_ok=True)
+    package = os.path.join(work, "package")
+    with open(package, "wb") as f:
+        f.write(mutant)
+    os.chmod(package, 0o755)
+    script = os.path.join(work, "script")
+    out = os.path.join(work, "out")
+    with open(script, "w") as f:
+        f.write("type 106 %s\nclick 1\n" % out)
+    log = os.path.join(work, "checked")
+    for stale in (log, os.path.join(work, "transcript")):
+        if os.path.exists(stale):
+            os.remove(stale)
+    env = {
+        "PATH": "/usr/bin:/bin",
+        "HOME": work,
+        "KORVEX_SCRIPT": script,
+        "KORVEX_TRANSCRIPT": os.path.join(work, "transcript"),
+        "LD_PRELOAD": shim,
+        "CAMPAIGN_PACKAGE": package,
+        "CAMPAIGN_LOG": log,
+    }
+    try:
+        r = subprocess.run([package], env=env, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=timeout)
+        code = r.returncode
+    except subprocess.TimeoutExpired:
+        code = "timeout"
+    checked = os.path.exists(log)
+    shutil.rmtree(out, ignore_errors=True)
+    return code, checked
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(here, "..", "build"))
+    parser.add_argument("--count", type=int, default=6000)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--timeout", type=float, default=20)
+    parser.add_argument("--keep", help="a folder where mutants that end by a signal or time out are kept")
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    tmp = tempfile.mkdtemp(prefix="korvex-damaged-")
+    try:
+        shim_source = os.path.join(tmp, "shim.c")
+        with open(shim_source, "w") as f:
+            f.write(SHIM)
+        shim = os.path.join(tmp, "shim.so")
+        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", shim, shim_source, "-ldl"], check=True)
+        # A package with a bit of everything: deflated and stored files in
+        # folders, settings (folder, intro text), a stub CRC and an end-record
+        # offset (korvex-pack's defaults).
+        source = os.path.join(here, "..", "examples", "hello")
+        original_path = os.path.join(tmp, "original")
+        subprocess.run([os.path.join(build, "korvex-pack"), "--stub", os.path.join(build, "korvex-sfx"), "--folder",
+                        "unzipped", "--intro", "Damaged on purpose", "-o", original_path, source], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(original_path, "rb") as f:
+            original = f.read()
+        split = archive_offset(original)
+        regions = {"stub region": (0, split), "archive": (split, len(original))}
+        kinds = ["bit", "byte", "cut", "insert"]
+        rng = random.Random(args.seed)
+        plan = []
+        for i in range(args.count):
+            region = "stub region" if i % 2 == 0 else "archive"
+            kind = kinds[(i // 2) % len(kinds)]
+            plan.append((region, kind, mutate(original, regions[region], kind, rng)))
+
+        def one(index):
+            region, kind, mutant = plan[index]
+            code, checked = run(mutant, os.path.join(tmp, "w%d" % (index % args.jobs)), shim, args.timeout)
+            return region, kind, code, checked, index
+
+        # One work folder per job: runs of a job follow each other.
+        results = []
+        with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            futures = []
+            for start in range(args.jobs):
+                futures.append(pool.submit(lambda s: [one(i) for i in range(s, len(plan), args.jobs)], start))
+            for future in futures:
+                results.extend(future.result())
+
+        table = collections.defaultdict(collections.Counter)
+        for region, kind, code, checked, index in results:
+            key = (region, kind)
+            table[key]["runs"] += 1
+            table[key]["checked"] += checked
+            signal = isinstance(code, int) and code < 0
+            if signal:
+                table[key]["signal, checked" if checked else "signal, not checked"] += 1
+            elif code == "timeout":
+                table[key]["timeout"] += 1
+            else:
+                table[key]["exit %d" % code] += 1
+            if args.keep and (signal or code == "timeout"):
+                os.makedirs(args.keep, exist_ok=True)
+                with open(os.path.join(args.keep, "%s-%s-%d" % (region.split()[0], kind, index)), "wb") as f:
+                    f.write(plan[index][2])
+
+        print("package: %d bytes, archive at %d; %d mutants, seed %d" % (len(original), split, len(plan), args.seed))
+        total = collections.Counter()
+        for key in sorted(table):
+            counts = table[key]
+            total.update(counts)
+            rest = ", ".join("%s %d" % (k, v) for k, v in sorted(counts.items()) if k not in ("runs", "checked"))
+            print("%-12s %-7s runs %5d, self-check ran in %5d: %s" % (key[0], key[1], counts["runs"], counts["checked"], rest))
+        rest = ", ".join("%s %d" % (k, v) for k, v in sorted(total.items()) if k not in ("runs", "checked"))
+        print("%-20s runs %5d, self-check ran in %5d: %s" % ("all", total["runs"], total["checked"], rest))
+        print("ended by a signal after the self-check ran: %d" % total["signal, checked"])
+        return 1 if total["signal, checked"] else 0
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
