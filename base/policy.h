@@ -65,6 +65,8 @@ inline constexpr Prompt PROMPTS[] = {
     {MSG_UNSAFE_NAME, MB_OKCANCEL, IDOK, ""},
     // A name or a target path too long for the buffers: skipped.
     {MSG_NAME_TOO_LONG, MB_OKCANCEL, IDOK, ""},
+    // A symbolic link on a host that makes none: skipped.
+    {MSG_LINK_SKIPPED, MB_OKCANCEL, IDOK, ""},
     // A key or a click during a run: the run goes on. (Unattended, nothing
     // gives input, so nothing asks.)
     {MSG_ABORT_QUESTION, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO, ""},

@@ -89,6 +89,14 @@ struct ExtractorState {
   // Integrity and the current entry
   uint32_t crc;  // the running CRC-32 register
   LocalHeader entry;  // the current entry's local header (base/format.h)
+  // The current entry's Unix mode (file type and permission bits) from the
+  // mode field of its local header, or 0 when it has none.
+  uint16_t entryMode;
+  // What the run makes once every entry has been read (unzip/finish.cpp):
+  // symbolic links, and the modes of folders. A block of records, or none.
+  uint8_t* finishList;
+  uint32_t finishListSize;  // of the block
+  uint32_t finishListUsed;
 
   // Run control and user interface
   // Entries of the current run extracted, and turned away after a notice:

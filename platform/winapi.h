@@ -241,6 +241,29 @@ BOOL DosIsLink(LPCSTR path);
 // name (Windows: platform/common/windows_names.h). Hosts whose file names
 // are plain byte strings answer TRUE.
 BOOL DosIsStorableName(LPCSTR name);
+// Not a DOS service: the permission bits (read, write and execute of owner,
+// group and others: 0777 at most, never set-user-ID, set-group-ID or
+// sticky) that what _lcreat, DosCreateNew and DosMakeDir make from now on
+// gets, less the umask, from the moment it exists; DEFAULT_PERMISSIONS gives
+// the host's usual ones back (read and write for all, less the umask).
+// Hosts without such bits ignore it.
+#define DEFAULT_PERMISSIONS 0xFFFF
+void SetCreationPermissions(UINT permissions);
+// Not a DOS service: gives the folder at path these permission bits, less
+// the umask; what is there and is not a folder is left alone, and a link is
+// never followed, at any level below the creation folder. 0, or the DOS
+// error code. Hosts without such bits answer 0 and do nothing.
+int DosSetFolderPermissions(LPCSTR path, UINT permissions);
+// Not a DOS service: whether the host makes symbolic links.
+BOOL DosMakesLinks();
+// Not a DOS service: makes a symbolic link at path whose target is the text
+// target, stored as it is and never followed or looked at; path is reached
+// as _lcreat reaches a file. Where something is at path: with replace, a
+// file or a link there is removed first (a folder never is); without,
+// DOS_FILE_EXISTS. 0, or the DOS error code (DOS_INVALID_FUNCTION on a host
+// without links).
+#define DOS_INVALID_FUNCTION 1
+int DosMakeLink(LPCSTR path, LPCSTR target, BOOL replace);
 // Function 5701h: sets the date and time of an open file (DOS formats).
 BOOL DosSetFileTime(HFILE file, WORD time, WORD date);
 // Function 0Eh: drive 0 is A.

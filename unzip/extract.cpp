@@ -86,11 +86,15 @@ int CreateOutputFile() {
   for (;;) {
     HFILE file = HFILE_ERROR;
     int error = 0;
+    // The file gets the permission bits it was packed with (less the umask)
+    // as it is made; one without a mode, the host's usual ones.
+    SetCreationPermissions(state.entryMode ? state.entryMode & UNIX_PERMISSIONS : DEFAULT_PERMISSIONS);
     if (state.replaceTarget) {
       file = _lcreat(state.entryPathAnsi, 0);
     } else if ((error = DosCreateNew(state.entryPathAnsi, 0, &file)) != 0) {
       file = HFILE_ERROR;
     }
+    SetCreationPermissions(DEFAULT_PERMISSIONS);
     if (file != HFILE_ERROR) {
       state.outputFile = file;
       // The host reserves the disk space the entry needs, no more.

@@ -108,17 +108,22 @@ bool IsKnownLevel(const char* level, size_t length) {
 
 }  // namespace
 
-int AvoidLinks() {
+namespace {
+
+// The levels of entryPath below the unzip folder, each refused when it is a
+// symbolic link (wherever it leads, as bsdtar does); the last level itself
+// only with `itself`.
+int AvoidLinksAt(bool itself) {
   char work[ENTRY_PATH_SIZE];
   std::strcpy(work, state.entryPath);
   // The unzip folder is the user's choice and may itself be reached through
-  // links; only the levels the entry's name adds are examined, and a link
-  // there is refused wherever it leads, as bsdtar does.
+  // links; only the levels the entry's name adds are examined.
   char* below = work + std::strlen(state.unzipFolder);
   const char* name = FileNamePart(work);
   for (char* p = below;; p++) {
     char c = *p;
     if (c != '\\' && c != '\0') continue;
+    if (c == '\0' && !itself) return 1;
     *p = '\0';
     // A folder of knownFolder passed this test for an earlier entry of the
     // run, or the run made it: only something outside the program could
@@ -130,6 +135,12 @@ int AvoidLinks() {
     if (c == '\0') return 1;
   }
 }
+
+}  // namespace
+
+int AvoidLinks() { return AvoidLinksAt(true); }
+
+int AvoidLinksOnTheWay() { return AvoidLinksAt(false); }
 
 namespace {
 
@@ -194,6 +205,36 @@ int CreateFolders() {
   return 1;
 }
 
+void MakeFolderEntry() {
+  if (!BuildTargetPath()) return;
+  // The folder itself is the last level: its separators at the end go.
+  size_t length = std::strlen(state.entryPath);
+  size_t folderLength = std::strlen(state.unzipFolder);
+  while (length > folderLength + 1 && IsSeparator(state.entryPath[length - 1])) state.entryPath[--length] = '\0';
+  // "/" or "./": the unzip folder itself, the user's, whose mode it keeps.
+  const char* last = FileNamePart(state.entryPath);
+  if (length <= folderLength + 1 || std::strcmp(last, ".") == 0) return;
+  if (!AvoidLinks() || !CreateFolders()) return;
+  if (DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY, nullptr) != 0) {
+    // Made no more open to others than stored, even for a moment, and open
+    // to its owner until the end of the run, when it gets its mode.
+    uint16_t permissions = state.entryMode & UNIX_PERMISSIONS;
+    SetCreationPermissions(state.entryMode ? permissions | 0700u : DEFAULT_PERMISSIONS);
+    int error = DosMakeDir(state.entryPath);
+    SetCreationPermissions(DEFAULT_PERMISSIONS);
+    if (error != 0) {
+      // A level that became a link since AvoidLinks looked (another program
+      // at work in the folder) is refused as one found there before.
+      state.knownFolder[0] = '\0';
+      if (!AvoidLinks()) return;
+      OemToAnsi(state.entryPath, state.entryPathAnsi);
+      wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_MAKE_FOLDER), state.entryPathAnsi);
+      ReportFatal(state.formatBuffer);
+    }
+  }
+  if (state.entryMode) RememberFolder(state.entryPath, state.entryMode & UNIX_PERMISSIONS);
+}
+
 int ConfirmOverwrite() {
   state.replaceTarget = 1;
   if (state.overwriteAll) return 1;
@@ -204,6 +245,10 @@ int ConfirmOverwrite() {
     state.replaceTarget = 0;
     return 1;
   }
+  return AskOverwrite();
+}
+
+int AskOverwrite() {
   OemToAnsi(state.entryPath, state.entryPathAnsi);
   wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_OVERWRITE), state.entryPathAnsi);
   switch (Ask(MSG_OVERWRITE, state.formatBuffer)) {

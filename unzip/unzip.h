@@ -29,16 +29,44 @@ int CheckInUse(const char* path);
 // 1 when no level of the target below the unzip folder is a symbolic link;
 // else 0 after a notice naming the entry (Cancel aborts the run).
 int AvoidLinks();
+// The same for the levels on the way to the target, not the target itself.
+int AvoidLinksOnTheWay();
 // Makes the missing folders of the target: 1; 0 when a level has become a
 // link meanwhile, after the notice; a folder that cannot be made is fatal.
 int CreateFolders();
 // 1: extract, 0: skip; Cancel aborts the run. Sets replaceTarget.
 int ConfirmOverwrite();
+// Asks whether the existing target (entryPath) is to be replaced: 1 Yes, 0
+// No; Cancel aborts the run.
+int AskOverwrite();
 // Makes the entry's file (outputFile): 1 when it is open, 0 when the entry
 // is to be skipped after all (a file that appeared at the target is to be
 // kept, or a link appeared on the way, after their prompts); a file that
 // cannot be made is fatal.
 int CreateOutputFile();
+
+// A folder entry (target.cpp): makes its folder, whose mode is given at the
+// end of the run. It has no data.
+void MakeFolderEntry();
+// A link entry (links.cpp): reads its target, which must be 1 to
+// MAX_LINK_TARGET bytes of UTF-8 without control characters (else the
+// unsafe-name notice), and keeps the link for the end of the run; on a host
+// without links it is passed over after a notice. Returns whether it read
+// the entry's data (else the caller passes over it).
+bool TakeLinkEntry();
+constexpr uint32_t MAX_LINK_TARGET = 4095;
+// Makes the link of entryPath to target, as the run's last step: no link on
+// the way, the folders made, what is at its name asked about as for a file
+// (a folder there is never replaced).
+void MakeLink(const char* target);
+
+// What the run makes once every entry has been read (finish.cpp): the
+// links, then the modes of folders. Remember... adds to it; FinishRun makes
+// it; ForgetFinishList drops what is left (an aborted run makes none of it).
+void RememberFolder(const char* path, uint16_t permissions);
+void RememberLink(const char* path, const char* target);
+void FinishRun();
+void ForgetFinishList();
 
 // Turns the current entry away with a notice naming it (message with one
 // %s): returns 0 when the user chose OK, aborts the run on Cancel.

@@ -23,10 +23,13 @@ uint16_t UnzipAll(const RunWindow& window) {
       ReportFatal(MessageText(MSG_SEEK_ERROR));
     }
     WalkArchive();
+    FinishRun();
   } catch (const AbortSignal& signal) {
     code = signal.code;
     SetCursor(state.waitCursor);
   }
+  ForgetFinishList();
+  SetCreationPermissions(DEFAULT_PERMISSIONS);
   if (code != 0 && state.outputFile != 0) {
     // The file being written stays as far as it got, without its date.
     _lclose(state.outputFile);

@@ -54,6 +54,31 @@ bool ReadNameWithin(uint16_t length, char& last) {
   return false;
 }
 
+// Reads the local header's extra field, taking the entry's Unix mode from
+// korvex-pack's mode field, and passes over the rest of it. A subfield that
+// claims more than the field holds ends the looking.
+void ReadExtraField(uint16_t length) {
+  state.entryMode = 0;
+  uint32_t left = length;
+  while (left >= 4) {
+    uint8_t header[4];
+    ReadExactly(header, sizeof header);
+    left -= 4;
+    uint16_t id = Le16(header);
+    uint16_t size = Le16(header + 2);
+    if (size > left) break;
+    if (id == EXTRA_UNIX_MODE && size == UNIX_MODE_FIELD_SIZE) {
+      uint8_t mode[UNIX_MODE_FIELD_SIZE];
+      ReadExactly(mode, sizeof mode);
+      state.entryMode = Le16(mode);
+    } else {
+      SkipForward(size);
+    }
+    left -= size;
+  }
+  SkipForward(left);
+}
+
 // Each record's signature has been read: the rest of its fixed part is read
 // in behind the signature's place, so that the fields stand at their offsets
 // in the record.
@@ -75,28 +100,31 @@ void ProcessLocalEntry() {
 
   char last;
   bool complete = ReadNameWithin(e.nameLength, last);
-  SkipForward(e.extraLength);
+  ReadExtraField(e.extraLength);
 
-  // A folder entry (its last byte a separator): nothing is made for it, and
-  // it has no data.
+  // A folder entry (its last byte a separator) makes its folder and has no
+  // data; a link entry (made by Unix with a link's mode) has its target as
+  // data.
   bool folderEntry = last == '/' || last == '\\';
-  if (!folderEntry) {
-    bool extract;
-    if (!complete) {
-      extract = RefuseEntry(MSG_NAME_TOO_LONG);
-    } else if (std::strlen(state.entryPath) != e.nameLength) {
-      // A NUL inside the name would cut it short: refused, never shortened.
-      extract = RefuseEntry(MSG_UNSAFE_NAME);
-    } else {
-      extract = BuildTargetPath() && !CheckInUse(state.entryPath) && AvoidLinks() && CreateFolders() &&
-                ConfirmOverwrite() && CreateOutputFile();
-    }
-    if (extract) {
-      ExtractEntry();
-    } else {
-      SkipForward(e.compressedSize);
-    }
+  bool linkEntry = !folderEntry && (state.entryMode & UNIX_TYPE_MASK) == UNIX_TYPE_LINK;
+  bool dataRead = false;
+  if (!complete) {
+    RefuseEntry(MSG_NAME_TOO_LONG);
+  } else if (std::strlen(state.entryPath) != e.nameLength) {
+    // A NUL inside the name would cut it short: refused, never shortened.
+    RefuseEntry(MSG_UNSAFE_NAME);
+  } else if (folderEntry) {
+    MakeFolderEntry();
+  } else if (linkEntry) {
+    dataRead = TakeLinkEntry();
+  } else if (BuildTargetPath() && !CheckInUse(state.entryPath) && AvoidLinks() && CreateFolders() &&
+             ConfirmOverwrite() && CreateOutputFile()) {
+    ExtractEntry();
+    dataRead = true;
   }
+  // A folder entry's data, if it says it has any, is not skipped: the walk
+  // takes what follows its name for the next record.
+  if (!dataRead && !folderEntry) SkipForward(e.compressedSize);
   if (e.flags & FLAG_DATA_DESCRIPTOR) SkipForward(DATA_DESCRIPTOR_SIZE);
 }
 

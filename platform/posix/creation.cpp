@@ -32,6 +32,9 @@
 
 namespace {
 
+// What SetCreationPermissions set: DEFAULT_PERMISSIONS, or the bits.
+UINT creationPermissions = DEFAULT_PERMISSIONS;
+
 struct CreationFolder {
   // The target found missing (creation.h), forgotten at every creation.
   host::MissingTarget missing;
@@ -198,9 +201,45 @@ void SetCreationFolder(LPCSTR folder) {
   FolderFd();
 }
 
+// The umask takes its share when the file or folder is made: the bits are
+// never more open than asked, not even between creation and a chmod.
+void SetCreationPermissions(UINT permissions) {
+  creationPermissions = permissions == DEFAULT_PERMISSIONS ? DEFAULT_PERMISSIONS : permissions & 0777;
+}
+
+int DosSetFolderPermissions(LPCSTR path, UINT permissions) {
+  constexpr int PATH_NOT_FOUND = 3;
+  constexpr int ACCESS_DENIED = 5;
+  if (!path || !*path) return PATH_NOT_FOUND;
+  // Opened as a folder, never through a link: what is there is changed, and
+  // only when it is a folder.
+  int fd = host::OpenNoLink(host::NativePath(path), O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return errno == ENOENT ? PATH_NOT_FOUND : ACCESS_DENIED;
+  int result = fchmod(fd, static_cast<mode_t>(permissions & 0777 & ~host::Umask()));
+  close(fd);
+  return result == 0 ? 0 : ACCESS_DENIED;
+}
+
 namespace host {
 
 MissingTarget& Missing() { return Folder().missing; }
+
+mode_t FilePermissions(mode_t usual) {
+  return creationPermissions == DEFAULT_PERMISSIONS ? usual : static_cast<mode_t>(creationPermissions);
+}
+
+mode_t FolderPermissions() { return FilePermissions(0777); }
+
+mode_t Umask() {
+  // Read once: setting it back at once, as the only way to read it leaves
+  // it changed for a moment, and one thread alone makes anything.
+  static const mode_t mask = [] {
+    mode_t m = umask(0);
+    umask(m);
+    return m;
+  }();
+  return mask;
+}
 
 int OpenNoLink(const std::string& native, int flags, mode_t mode) {
   if ((flags & O_CREAT) != 0) Folder().missing.Forget();
@@ -224,11 +263,11 @@ int OpenFolderOf(const std::string& native, std::string& name) {
 int MakeFolderNoLink(const std::string& native) {
   Folder().missing.Forget();
   std::string relative;
-  if (!Below(native, relative)) return mkdir(native.c_str(), 0777);
+  if (!Below(native, relative)) return mkdir(native.c_str(), FolderPermissions());
   std::string name;
   int folder = OpenFolderOf(native, name);
   if (folder < 0) return -1;
-  int result = mkdirat(folder, name.c_str(), 0777);
+  int result = mkdirat(folder, name.c_str(), FolderPermissions());
   int error = errno;
   close(folder);
   errno = error;

@@ -56,4 +56,11 @@ int MakeFolderNoLink(const std::string& native);
 // folder).
 int OpenInCreationFolder(const std::string& relative, int flags);
 
+// The permission bits a new file gets (SetCreationPermissions), usual when
+// none were set; a new folder's likewise.
+mode_t FilePermissions(mode_t usual);
+mode_t FolderPermissions();
+// The process's umask.
+mode_t Umask();
+
 }  // namespace host

@@ -389,7 +389,7 @@ HFILE CreatedHandle(int fd) {
 
 constexpr int CREATE_NEW = O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK;
 
-mode_t Permissions(int attribute) { return (attribute & DOS_ATTR_READONLY) ? 0444 : 0666; }
+mode_t Permissions(int attribute) { return host::FilePermissions((attribute & DOS_ATTR_READONLY) ? 0444 : 0666); }
 
 // Replaces the file at native: its name is removed and a new file made in
 // the same folder, relative to the folder's descriptor. Only a regular file

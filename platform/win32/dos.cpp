@@ -47,6 +47,17 @@ BOOL DosIsStorableName(LPCSTR name) {
   return name && windows_names::Check(name) == windows_names::Problem::NONE ? TRUE : FALSE;
 }
 
+// Windows files have no Unix permission bits.
+void SetCreationPermissions(UINT) {}
+
+int DosSetFolderPermissions(LPCSTR, UINT) { return 0; }
+
+// Making links on Windows takes a privilege most users lack, and they behave
+// unlike Unix links: link entries are passed over with a notice.
+BOOL DosMakesLinks() { return FALSE; }
+
+int DosMakeLink(LPCSTR, LPCSTR, BOOL) { return DOS_INVALID_FUNCTION; }
+
 int DosChangeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
   return w32::ChangeDir(host::Text(path));

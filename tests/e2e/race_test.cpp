@@ -55,7 +55,9 @@ TEST_F(E2eTest, AFolderSwappedForALinkDuringTheRunSendsNothingOutside) {
                              " -> OK"))
           << name;
     }
-    EXPECT_EQ(r.exitCode, 3) << r.err;
+    std::string t;
+    for (const std::string& l : r.transcript) t += l + "\n";
+    EXPECT_EQ(r.exitCode, 3) << r.err << t;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "base/abort.h"
 #include "base/config_block.h"
 #include "base/state.h"
@@ -47,12 +49,14 @@ TEST_F(EngineTest, StoredAndDeflatedEntriesArriveExactlyWithTheirDates) {
 }
 
 TEST_F(EngineTest, RecordsTheWalkPassesOver) {
-  // A spanning marker before the first entry, a folder entry (nothing made),
-  // a data descriptor (skipped unread), an archive comment.
+  // A spanning marker before the first entry, folder entries (their folders
+  // made, not counted), a data descriptor (skipped unread), an extra field
+  // that is no row of subfields, an archive comment.
   std::vector<ZipEntry> entries = {
       {.name = "folder/", .data = "", .method = 0},
       {.name = "folder2/sub\\", .data = "", .method = 0},
-      // Longer than any name the stub takes, but a folder entry all the same.
+      // Longer than any name the stub takes: a folder entry is turned away
+      // as a file would be.
       {.name = std::string(299, 'f') + "/", .data = "", .method = 0},
       {.name = "streamed.txt", .data = "described", .descriptor = true},
       {.name = "last.txt", .data = "last", .method = 0, .extra = std::string(40, 'E')},
@@ -66,9 +70,11 @@ TEST_F(EngineTest, RecordsTheWalkPassesOver) {
   ASSERT_TRUE(Start(package));
   EXPECT_EQ(Unzip(out), 0);
   EXPECT_EQ(state.extractedCount, 2);
-  EXPECT_TRUE(platform_test::Boxes().empty());
-  EXPECT_FALSE(support::FileExists(out + "/folder"));
-  EXPECT_FALSE(support::FileExists(out + "/folder2"));
+  // The notice names what of it the buffer holds.
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File " + std::string(ENTRY_PATH_SIZE - 1, 'f') +
+                                                 " has a name too long to unzip.  Skipping ..."});
+  EXPECT_TRUE(std::filesystem::is_directory(out + "/folder"));
+  EXPECT_TRUE(std::filesystem::is_directory(out + "/folder2/sub"));
   EXPECT_EQ(support::ReadFile(out + "/streamed.txt"), "described");
   EXPECT_EQ(support::ReadFile(out + "/last.txt"), "last");
 }

@@ -169,6 +169,7 @@ TEST(Dos, TargetQuestionsSeeWhatTheHostMakesInBetween) {
        },
        false},
       {"DosMakeDir", [](const std::string& p) { EXPECT_EQ(DosMakeDir(p.c_str()), 0); }, false},
+      {"DosMakeLink", [](const std::string& p) { EXPECT_EQ(DosMakeLink(p.c_str(), "elsewhere", FALSE), 0); }, true},
       // A program the host starts may make anything.
       {"WinExec",
        [&](const std::string& p) {
