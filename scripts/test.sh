@@ -8,4 +8,5 @@ build=${BUILD_DIR:-build}
 # shellcheck disable=SC2086
 cmake -S . -B "$build" ${CMAKE_EXTRA:-} >/dev/null
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# --no-tests=error: a build without GoogleTest has none, and that is a failure here.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
