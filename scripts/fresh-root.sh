@@ -21,9 +21,9 @@ mirror=${mirror:-http://deb.debian.org/debian}
 log() { printf '%s fresh-root: %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 [ "$(id -u)" -eq 0 ] || { echo "fresh-root.sh: run as root (debootstrap, chroot)" >&2; exit 2; }
 
-# What README says to type, read from README itself.
-mapfile -t installs < <(sed -n 's/^    \(apt-get install .*\)$/\1/p' README.md)
-[ "${#installs[@]}" -eq 2 ] || { echo "README has ${#installs[@]} apt-get install lines, not 2" >&2; exit 1; }
+# What README says to type, read from its Commands section.
+mapfile -t installs < <(sed -n '/^## Commands/,/^## /s/^    \(apt-get install .*\)$/\1/p' README.md)
+[ "${#installs[@]}" -eq 2 ] || { echo "README's Commands have ${#installs[@]} apt-get install lines, not 2" >&2; exit 1; }
 for command in "bash scripts/demo.sh" "bash scripts/test.sh"; do
   grep -qxF "    $command" README.md || { echo "README does not say to type: $command" >&2; exit 1; }
 done
