@@ -110,6 +110,11 @@ struct ExtractorState {
   // cleared as each run starts.
   uint16_t failed;
   uint16_t stopped;
+  // The run's progress (SetRunProgress): where the archive's records end
+  // (the end record's offset, or 0 when the package does not say), and
+  // where the current entry's data ends.
+  uint32_t archiveEnd;
+  uint32_t entryDataEnd;
   uint16_t overwriteAll;  // replace existing files without asking
   RunPolicy policy;  // a user at the dialog, or unattended (base/policy.h)
   // The current entry's file is to replace what is at its target (chosen by

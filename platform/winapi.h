@@ -189,6 +189,18 @@ HFILE _lclose(HFILE file);
 // _lwrite is still checked as it comes, whatever was said here. Hosts that
 // reserve nothing ignore it.
 void ExpectFileSize(HFILE file, DWORD size);
+// Not a Windows call: how far an unzip run has got through the package's
+// archive, in bytes of the total from its first record to its end record:
+// the entries done, and what of the entry being unzipped is read. Only
+// recorded: a front-end that shows progress (the terminal's gauge) reads it
+// when it draws.
+void SetRunProgress(DWORD done, DWORD total);
+// Not a Windows call: the plain reason for a failure the program is about to
+// report in a box whose text stays as written ("Can't create output file"
+// when the open files ran out, say). The front-end names it in a line of its
+// own: on standard error once the terminal is given back, on standard error
+// when unattended, in the transcript when a script runs.
+void NoteFailureReason(LPCSTR why);
 
 // ---------------------------------------------------------------------------
 // DOS services (paths in the OEM character set)

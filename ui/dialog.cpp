@@ -83,7 +83,11 @@ void InitDialog(HWND window) {
   CentreOnScreen(window);
   SendDlgItemMessage(window, ID_OVERWRITE, BM_SETCHECK, state.overwriteAll, 0);
   char text[TEXT_SIZE];
+  // The package's file name without its folder: FileNamePart keeps the
+  // separator of a file in the root folder ("\pkg"), which is not part of
+  // the name.
   const char* packageName = FileNamePart(state.selfPath);
+  if (*packageName == '\\' || *packageName == '/') packageName++;
   wnsprintf(text, TEXT_SIZE, MessageText(MSG_PROMPT), packageName);
   SetDlgItemText(window, ID_PROMPT, text);
   wnsprintf(text, TEXT_SIZE, "%s [%s]", TITLE, packageName);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/abort.h"
+#include "base/config_block.h"
 #include "base/messages.h"
 #include "base/state.h"
 #include "unzip/crc.h"
@@ -19,6 +20,7 @@ namespace {
 // at the end of the data.
 uint16_t RefillInput() {
   if (state.entry.compressedSize == 0) return 0;
+  ShowProgress(state.entryDataEnd - state.entry.compressedSize);
   uint16_t n = state.entry.compressedSize > CHUNK_SIZE ? CHUNK_SIZE
                                                       : static_cast<uint16_t>(state.entry.compressedSize);
   if (_lread(state.packageFile, state.inputBuffer, n) != n) ReportReadError();
@@ -44,6 +46,13 @@ void AbortIfUserConfirms() {
 }
 
 }  // namespace
+
+void ShowProgress(uint32_t at) {
+  uint32_t start = configBlock.archiveOffset;
+  uint32_t total = state.archiveEnd > start ? state.archiveEnd - start : 0;
+  uint32_t done = at > start ? at - start : 0;
+  SetRunProgress(done < total ? done : total, total);
+}
 
 uint32_t ReadEntryData(const uint8_t** bytes) {
   if (state.inputCount == 0 && RefillInput() == 0) return 0;

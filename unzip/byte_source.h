@@ -26,3 +26,6 @@ void WriteEntryData(const uint8_t* bytes, uint32_t count);
 // through the CRC first; the write is checked, then the message queue
 // drained once.
 void WriteOutputBuffer();
+// Tells the platform how far the run has got: every byte of the archive
+// before the package offset `at` is done.
+void ShowProgress(uint32_t at);

@@ -6,11 +6,15 @@
 #include "base/config_block.h"
 #include "base/messages.h"
 #include "base/state.h"
+#include "unzip/byte_source.h"
 #include "unzip/unzip.h"
 
 uint16_t UnzipAll(const RunWindow& window) {
   uint16_t code = 0;
   state.runWindow = &window;
+  // The gauge starts at 0 with the hourglass, wherever the file stands.
+  state.archiveEnd = configBlock.endRecordOffset;
+  ShowProgress(0);
   SetCursor(state.waitCursor);
   // Folders may have come and gone since an earlier run.
   state.knownFolder[0] = '\0';

@@ -84,6 +84,10 @@ void ReadExtraField(uint16_t length) {
 // in the record.
 
 void ProcessLocalEntry() {
+  // The entries before this one are done. (The host answers a seek by 0
+  // from what it knows: no read or move of the file.)
+  uint32_t at = static_cast<uint32_t>(_llseek(state.packageFile, 0, 1));
+  ShowProgress(at - ZIP_SIGNATURE_SIZE);
   uint8_t record[LOCAL_RECORD_SIZE];
   ReadExactly(record + ZIP_SIGNATURE_SIZE, LOCAL_HEADER_SIZE);
   LocalHeader& e = state.entry;
@@ -101,6 +105,7 @@ void ProcessLocalEntry() {
   char last;
   bool complete = ReadNameWithin(e.nameLength, last);
   ReadExtraField(e.extraLength);
+  state.entryDataEnd = at + LOCAL_HEADER_SIZE + e.nameLength + e.extraLength + e.compressedSize;
 
   // A folder entry (its last byte a separator) makes its folder and has no
   // data; a link entry (made by Unix with a link's mode) has its target as

@@ -77,5 +77,8 @@ void NoteProgramStart(const char* commandLine, UINT result);
 bool TerminalDesktopActive();
 // The built-in 3D look was switched on or off for the program's windows.
 void SetThreeDLook(bool on);
+// The unzip run's progress as last set (SetRunProgress); total 0 when none
+// was set.
+void RunProgress(DWORD* done, DWORD* total);
 
 }  // namespace host

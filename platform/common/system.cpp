@@ -1,5 +1,7 @@
-// The version the platform reports and the error mode.
+// The version the platform reports, the error mode and the unzip run's
+// progress.
 #include "platform/common/hooks.h"
+#include "platform/common/host.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -8,6 +10,8 @@ namespace {
 constexpr DWORD WINDOWS_310 = 0x0A03;
 
 UINT errorMode = 0;
+DWORD progressDone = 0;
+DWORD progressTotal = 0;
 
 }  // namespace
 
@@ -24,3 +28,17 @@ UINT SetErrorMode(UINT mode) {
   errorMode = mode;
   return previous;
 }
+
+void SetRunProgress(DWORD done, DWORD total) {
+  progressDone = done;
+  progressTotal = total;
+}
+
+namespace host {
+
+void RunProgress(DWORD* done, DWORD* total) {
+  *done = progressDone;
+  *total = progressTotal;
+}
+
+}  // namespace host

@@ -53,6 +53,9 @@ TEST(Stub, APackageRunsInARootHoldingOnlyTheLoaderAndLibc) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::string transcript = support::ReadFile(root / "transcript");
   EXPECT_NE(transcript.find("status \"2 file(s) unzipped successfully\""), std::string::npos) << transcript;
+  // In the root folder, the name has no folder before it.
+  EXPECT_NE(transcript.find("dialog \"Korvex Self-Extractor [package]\""), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("\"To unzip all files in package to"), std::string::npos) << transcript;
   EXPECT_EQ(support::ReadFile(root / "out/notes.txt"), "packed here, unzipped in a bare root\n");
   EXPECT_EQ(support::ReadFile(root / "out/sub/data.bin"), support::RandomBytes(70000, 7));
 }

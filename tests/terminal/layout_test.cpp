@@ -92,7 +92,50 @@ TEST_F(TerminalLayoutTest, ControlsFitWhereverTheDialogSits) {
   }
 }
 
+// A prompt longer than its two rows (a long package name) grows to show
+// every line: the dialog grows by as many rows, the controls below the
+// prompt move down with it, the buttons beside it stay, and nothing
+// overlaps or leaves the dialog.
+TEST_F(TerminalLayoutTest, ALongPromptGrowsTheDialogAndMovesWhatIsBelow) {
+  const Window* d = FindWindow(dialog);
+  auto offsets = [&] {
+    std::vector<int> tops;
+    Cells client = ClientCells(d);
+    for (const Window* c : Controls()) tops.push_back(WindowCells(c).top - client.top);
+    return tops;
+  };
+  MoveTo(160, 112);
+  int height = WindowCells(d).Height();
+  std::vector<int> before = offsets();
+  const std::string text = "To unzip all files in " + std::string(80, 'n') + " to the specified folder press the Unzip button.";
+  SetDlgItemText(dialog, PROMPT, text.c_str());
+  const Window* prompt = FindWindow(GetDlgItem(dialog, PROMPT));
+  int lines = static_cast<int>(desktop::terminal::WrapText(text, WindowCells(prompt).Width()).size());
+  ASSERT_GT(lines, 2);
+  EXPECT_EQ(WindowCells(prompt).Height(), lines);
+  EXPECT_EQ(WindowCells(d).Height(), height + lines - 2);
+  std::vector<int> after = offsets();
+  Cells client = ClientCells(d);
+  std::vector<const Window*> controls = Controls();
+  for (size_t i = 0; i < controls.size(); i++) {
+    const Window* c = controls[i];
+    bool besidePrompt = c->rect.left >= prompt->rect.right;
+    EXPECT_EQ(after[i] - before[i], c == prompt || besidePrompt ? 0 : lines - 2) << c->id;
+    EXPECT_TRUE(Inside(WindowCells(c), client)) << c->id;
+    for (const Window* other : controls) {
+      if (other == c) continue;
+      EXPECT_FALSE(Overlap(WindowCells(c), WindowCells(other))) << c->id << " and " << other->id;
+    }
+  }
+  // The status line is still the client area's last row.
+  EXPECT_EQ(WindowCells(FindWindow(GetDlgItem(dialog, 109))).bottom, client.bottom);
+}
+
 TEST_F(TerminalLayoutTest, EveryCellReachesTheWindowDrawnThere) {
+  // The dialog as drawn for a short prompt and for one that grows it.
+  for (const char* prompt : {"", "To unzip all files in a-package-name-so-long-that-the-prompt-takes-four-rows to the "
+                                 "specified folder press the Unzip button."}) {
+  SetDlgItemText(dialog, PROMPT, prompt);
   for (int x : {160, 163, 165, 167}) {
     for (int y : {110, 114, 118, 125}) {
       SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
@@ -128,6 +171,7 @@ TEST_F(TerminalLayoutTest, EveryCellReachesTheWindowDrawnThere) {
         }
       }
     }
+  }
   }
 }
 
@@ -174,6 +218,36 @@ TEST(TerminalWrapTest, LinesBreakBetweenWords) {
     std::vector<std::string> lines;
     for (auto [start, length] : desktop::terminal::WrapText(c.text, c.width)) lines.push_back(c.text.substr(start, length));
     EXPECT_EQ(lines, c.lines) << "\"" << c.text << "\" in " << c.width;
+  }
+}
+
+// What does not fit is shortened in the middle of the part named (a file
+// name), what stands before and after it kept; too little room for that,
+// the middle of the whole text goes. No character is cut; a text that fits
+// is left alone. (Without the terminal's locale the ellipsis is "...".)
+TEST(TerminalShortenTest, TheMiddleOfTheNamedPartGivesWay) {
+  struct Case {
+    std::string text;
+    size_t head, tail;
+    int width;
+    std::string shown;
+  };
+  const std::string title = "Korvex Self-Extractor [";
+  const Case cases[] = {
+      {"Unzipping short.txt", 10, 0, 40, "Unzipping short.txt"},
+      {"Unzipping docs/a-rather-long-file-name.txt", 10, 0, 30, "Unzipping docs/a-ra...name.txt"},
+      {title + "my-application-installer-2.4.1.run]", title.size(), 1, 40,
+       title + "my-appl....1.run]"},
+      // The title alone leaves no room: the whole text is shortened.
+      {title + "my-application-installer-2.4.1.run]", title.size(), 1, 20, "Korvex Se...4.1.run]"},
+      {"abcdefghij", 0, 0, 3, "abc"},
+      {"abcdefghij", 0, 0, 0, ""},
+      // 中 takes two cells and is never cut.
+      {"Unzipping \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 10, 0, 16, "Unzipping \xE4\xB8\xAD..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(desktop::terminal::ShortenMiddle(c.text, c.head, c.tail, c.width), c.shown)
+        << "\"" << c.text << "\" in " << c.width;
   }
 }
 

@@ -354,7 +354,8 @@ TEST_F(TmuxTest, AnUnknownTermFallsBackToAKnownOne) {
 // dialog comes back whole when the terminal grows.
 TEST_F(TmuxTest, ATooSmallTerminalAsksToBeEnlarged) {
   Start(Pack({}), 40, 12);
-  ASSERT_TRUE(WaitFor("Enlarge the terminal to"));
+  // Whole on one line of the 40 columns, its bracket included.
+  ASSERT_TRUE(WaitFor("Enlarge terminal to 59x16 (now 40x12)"));
   EXPECT_FALSE(Shows(screen, "Unzip")) << screen;
   EXPECT_EQ(Count(screen, "Enlarge"), 1) << screen;
   // Escape would close the dialog; while it cannot be seen, it does not.

@@ -64,6 +64,9 @@ class FrontEnd {
   virtual void CursorChanged(HCURSOR) {}
   // WinExec started a program (result >= 32) or failed (result < 32).
   virtual void ProgramStarted(const char* /*commandLine ANSI*/, UINT /*result*/) {}
+  // The plain reason for a failure reported next (NoteFailureReason), as
+  // the user is shown it.
+  virtual void FailureReason(const std::string& /*why*/) {}
   // The program switched the built-in 3D look of its windows.
   virtual void ThreeDLookChanged(bool) {}
   // The task's successor (the after-unzip command) is about to run: the
@@ -114,5 +117,8 @@ UINT VirtualKeyOfCharacter(UINT character);
 // The box MessageBox asks for: the buttons its style names, and its default
 // button.
 MessageBoxRequest MessageBoxOf(HWND owner, LPCSTR text, LPCSTR title, UINT style);
+// WinExec's result told to the front-end, and for a failure (below 32) its
+// plain reason: "setup.sh could not start: no such file".
+void NoteProgramResult(const char* commandLine, UINT result);
 
 }  // namespace desktop

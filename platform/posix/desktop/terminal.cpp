@@ -31,6 +31,7 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/posix/desktop/terminal.h"
 // The main dialog's controls (generated from its template): its status line,
@@ -254,7 +255,12 @@ class TerminalFrontEnd : public FrontEnd {
     }
   }
 
-  int ShowMessageBox(const MessageBoxRequest& box) override { return RunMessageBox(box); }
+  // A box during a run holds it still: the gauge it shows beside is the
+  // run's figure now, not the last one sampled.
+  int ShowMessageBox(const MessageBoxRequest& box) override {
+    if (Busy()) SampleGauge();
+    return RunMessageBox(box);
+  }
 
   // A control alone where it can be, else the whole screen. The status
   // line during a run waits for its time (see STATUS_INTERVAL).
@@ -306,6 +312,10 @@ class TerminalFrontEnd : public FrontEnd {
 
   void ReleaseScreen() override { Exit(0); }
 
+  // Kept for the shell's terminal: the dialog's box says what failed in its
+  // own words; this line, why.
+  void FailureReason(const std::string& why) override { reasons_.push_back(why); }
+
   void Exit(int) override {
     if (released_) return;
     released_ = true;
@@ -314,25 +324,30 @@ class TerminalFrontEnd : public FrontEnd {
       std::fputs((lastWords + "\n").c_str(), stdout);
       std::fflush(stdout);
     }
+    for (const std::string& why : reasons_) {
+      std::fputs(("Korvex Self-Extractor: " + utf8::Escaped(why) + "\n").c_str(), stderr);
+    }
+    std::fflush(stderr);
   }
 
  private:
   bool released_ = false;
+  std::vector<std::string> reasons_;
 
   static bool IsStatusLine(HWND window) {
     const Window* w = FindWindow(window);
     return w != nullptr && w->kind != WindowKind::Dialog && w->id == ID_STATUS;
   }
 
-  // The package read so far, from the host's file table; true when the
-  // gauge shows a different figure now.
+  // The share of the archive the run has done (SetRunProgress); true when
+  // the gauge shows a different figure now. A package that does not say
+  // where its archive ends gets no gauge.
   static bool SampleGauge() {
-    long long position = 0;
-    long long size = 0;
+    DWORD done = 0;
+    DWORD total = 0;
+    host::RunProgress(&done, &total);
     int permille = -1;
-    if (host::ReadProgressOfOwnFile(&position, &size) && size > 0) {
-      permille = static_cast<int>(std::min(position, size) * 1000 / size);
-    }
+    if (total > 0) permille = static_cast<int>(std::min<unsigned long long>(done, total) * 1000 / total);
     static int shown = -2;
     bool changed = permille / 10 != shown / 10 || (permille < 0) != (shown < 0);
     shown = permille;

@@ -107,6 +107,12 @@ void StartInks();
 // the transcript writes them. A mnemonic's index, if given, moves with the
 // text before it.
 std::string Visible(const std::string& text, int* mnemonic = nullptr);
+// The text in at most width cells: whole when it fits; else the middle of
+// its part [head, size - tail) gives way to an ellipsis, so that what comes
+// before and after that part (a title, a closing bracket), and the start and
+// end of a file name, stay. When that part leaves too little room, the middle
+// of the whole text goes.
+std::string ShortenMiddle(const std::string& text, size_t head, size_t tail, int width);
 // Everything, drawn again and sent to the terminal.
 void Redraw();
 // Whether the terminal is too small for a shown dialog: the screen then

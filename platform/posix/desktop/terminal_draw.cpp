@@ -15,6 +15,8 @@
 #include <cwchar>
 
 #include "platform/posix/desktop/terminal.h"
+// The main dialog's status line, ID_STATUS, keeps its one row.
+#include "dialog_controls.h"
 #include "platform/common/utf8.h"
 #include "platform/posix/modules.h"
 
@@ -130,6 +132,12 @@ void DrawStatic(const Window* c) {
   int mnemonic = -1;
   std::string text = DisplayText(c, &mnemonic);
   text = Visible(text, &mnemonic);
+  if (c->id == ID_STATUS && utf8::TextCells(text) > cells.Width()) {
+    // "Unzipping NAME": the file's name is what may be shortened.
+    size_t blank = text.find(' ');
+    text = ShortenMiddle(text, blank == std::string::npos ? 0 : blank + 1, 0, cells.Width());
+    mnemonic = -1;
+  }
   Ink ink = (c->style & WS_DISABLED) ? Ink::Disabled : Ink::Face;
   auto lines = WrapText(text, cells.Width());
   DWORD align = c->style & 0x0F;
@@ -344,6 +352,40 @@ std::string Visible(const std::string& text, int* mnemonic) {
   return shown;
 }
 
+std::string ShortenMiddle(const std::string& text, size_t head, size_t tail, int width) {
+  int cells = utf8::TextCells(text);
+  if (cells <= width || width <= 0) return cells <= width ? text : std::string();
+  const std::string ellipsis = unicode ? "\u2026" : "...";
+  int ellipsisCells = unicode ? 1 : 3;
+  if (width <= ellipsisCells) return text.substr(0, utf8::BytesInCells(text, 0, width));
+  head = std::min(head, text.size());
+  tail = std::min(tail, text.size() - head);
+  int fixed = utf8::TextCells(text, 0, head) + utf8::TextCells(text, text.size() - tail, tail);
+  // Too little room beside what is kept: the middle of the whole text goes.
+  if (fixed + ellipsisCells + 2 > width) {
+    head = 0;
+    tail = 0;
+    fixed = 0;
+  }
+  std::string middle = text.substr(head, text.size() - head - tail);
+  int room = width - fixed - ellipsisCells;
+  int front = (room + 1) / 2;
+  size_t frontBytes = utf8::BytesInCells(middle, 0, front);
+  // The back: the last characters that fit in what the front left.
+  int back = room - utf8::TextCells(middle, 0, frontBytes);
+  size_t backStart = middle.size();
+  for (int used = 0; backStart > frontBytes;) {
+    size_t previous = utf8::PreviousStart(middle, backStart);
+    size_t at = previous;
+    int c = utf8::Cells(utf8::NextCharacter(middle, at));
+    if (used + c > back) break;
+    used += c;
+    backStart = previous;
+  }
+  return text.substr(0, head) + middle.substr(0, frontBytes) + ellipsis + middle.substr(backStart) +
+         text.substr(text.size() - tail);
+}
+
 void Fill(const Cells& cells, Ink ink) {
   for (int row = cells.top; row < cells.bottom; row++) {
     for (int col = cells.left; col < cells.right; col++) Put(row, col, L' ', ink);
@@ -382,12 +424,17 @@ void DrawFrame(const Cells& w, const std::string& caption, bool busy) {
   PutLine(w.bottom - 1, w.left, Line::LowerLeft, light);
   for (int col = w.left + 1; col < w.right - 1; col++) PutLine(w.bottom - 1, col, Line::Horizontal, dark);
   PutLine(w.bottom - 1, w.right - 1, Line::LowerRight, dark);
-  // The caption is centred in what the busy mark leaves of the bar.
-  int room = w.Width() - 2 - (busy ? BUSY_MARK_WIDTH + 1 : 0);
-  int length = std::min(utf8::TextCells(caption), std::max(room, 0));
+  // The caption is centred in what the busy mark leaves of the bar. Too
+  // long, a file name in brackets at its end ("Title [name]") is shortened
+  // in the middle, the brackets kept.
+  int room = std::max(0, w.Width() - 2 - (busy ? BUSY_MARK_WIDTH + 1 : 0));
+  size_t open = caption.rfind('[');
+  bool named = open != std::string::npos && !caption.empty() && caption.back() == ']';
+  std::string shown = ShortenMiddle(caption, named ? open + 1 : 0, named ? 1 : 0, room);
+  int length = utf8::TextCells(shown);
   int col = w.left + 1 + std::max(0, (w.Width() - 2 - length) / 2);
   if (busy) col = std::min(col, w.right - 2 - BUSY_MARK_WIDTH - length);
-  PutText(w.top, std::max(col, w.left + 1), caption, 0, caption.size(), length, Ink::Caption);
+  PutText(w.top, std::max(col, w.left + 1), shown, 0, shown.size(), length, Ink::Caption);
   if (busy) PutAscii(w.top, w.right - 1 - BUSY_MARK_WIDTH, BUSY_MARK, Ink::CaptionMark);
 }
 
@@ -499,10 +546,15 @@ void Redraw() {
     // A clipped dialog would still take keys on controls nobody sees: one
     // line asks for room instead, and input waits for it.
     auto [width, height] = NeededCells();
-    std::string request = "Enlarge the terminal to " + std::to_string(width) + "x" + std::to_string(height) +
-                          " (now " + std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
-    int length = static_cast<int>(request.size());
-    PutText(LINES / 2, std::max(0, (COLS - length) / 2), request, 0, request.size(), COLS, Ink::Desktop);
+    // Short enough for 40 columns whole; narrower, it wraps.
+    std::string request = "Enlarge terminal to " + std::to_string(width) + "x" + std::to_string(height) + " (now " +
+                          std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
+    auto lines = WrapText(request, COLS);
+    int row = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+    for (auto [start, length] : lines) {
+      int cells = utf8::TextCells(request, start, length);
+      PutText(row++, std::max(0, (COLS - cells) / 2), request, start, length, COLS, Ink::Desktop);
+    }
     curs_set(0);
     refresh();
     return;

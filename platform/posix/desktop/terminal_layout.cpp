@@ -12,12 +12,20 @@
 // a static text as many rows as its height rounds to (at least one), centred
 // on the same point.
 //
+// A static text is shown whole: one whose wrapped text needs more rows than
+// its height gives grows to them, and the dialog grows with it, the controls
+// below it moving down (those under its columns, and those under what moved);
+// the dialog stays centred. The status line (ID_STATUS) keeps its one row:
+// what it says of a file is shortened in the middle instead (terminal_draw.cpp).
+//
 // Clicks go the other way: the cell clicked becomes a desktop point inside
 // the window drawn there, so the desktop's own hit test agrees with what the
 // user sees.
 #include <algorithm>
 
 #include "platform/posix/desktop/terminal.h"
+// The main dialog's status line, ID_STATUS, keeps its one row.
+#include "dialog_controls.h"
 #include "platform/common/utf8.h"
 
 namespace desktop::terminal {
@@ -45,32 +53,111 @@ bool TakesClicks(const Window* c) {
   return c->kind != WindowKind::Static && (c->style & WS_DISABLED) == 0 && IsVisibleWindow(c);
 }
 
+// A dialog's window as its rectangle places it, before any growth.
+Cells DialogCellsAsPlaced(const Window* w) {
+  Cells cells;
+  cells.left = FloorDiv(w->rect.left + CELL_WIDTH / 2, CELL_WIDTH);
+  cells.top = FloorDiv(w->rect.top + CELL_HEIGHT / 2, CELL_HEIGHT);
+  RECT client = ClientRectOnScreen(w);
+  int frame = IsFramed(w) ? 1 : 0;
+  cells.right = cells.left + std::max(0, FloorDiv(client.right - client.left, CELL_WIDTH)) + 2 * frame;
+  cells.bottom = cells.top + std::max(0, FloorDiv(client.bottom - client.top, CELL_HEIGHT)) + 2 * frame;
+  return cells;
+}
+
+// A control's cells as its rectangle places it in a client area whose
+// top-left cell is (left, top), before any growth.
+Cells ControlCellsAsPlaced(const Window* w, int left, int top) {
+  Cells cells;
+  cells.left = left + FloorDiv(w->rect.left, CELL_WIDTH);
+  cells.right = std::max(left + FloorDiv(w->rect.right, CELL_WIDTH), cells.left + 1);
+  LONG height = w->rect.bottom - w->rect.top;
+  int rows = 1;
+  if (w->kind == WindowKind::Static) rows = std::max(1, FloorDiv(height + CELL_HEIGHT / 2, CELL_HEIGHT));
+  cells.top = top + FloorDiv(2L * w->rect.top + height - (rows - 1L) * CELL_HEIGHT, 2L * CELL_HEIGHT);
+  cells.bottom = cells.top + rows;
+  return cells;
+}
+
+bool SharesColumns(const Cells& a, const Cells& b) { return a.left < b.right && b.left < a.right; }
+
+// How a dialog grows to show its static texts whole: rows added to the
+// dialog, and for one control the rows it moves down and the rows it gains.
+struct Growth {
+  int dialogRows = 0;
+  int shift = 0;
+  int extra = 0;
+};
+
+// A static text that wraps: every one but the status line.
+bool Grows(const Window* c) { return c->kind == WindowKind::Static && c->id != ID_STATUS && IsVisibleWindow(c); }
+
+Growth GrowthOf(const Window* dialog, const Window* control) {
+  struct Placed {
+    const Window* window;
+    Cells cells;
+    int extra = 0;
+    int shift = 0;
+  };
+  std::vector<Placed> placed;
+  for (HWND h : dialog->children) {
+    const Window* c = FindWindow(h);
+    if (c == nullptr || !IsVisibleWindow(c)) continue;
+    Placed p{c, ControlCellsAsPlaced(c, 0, 0)};
+    if (Grows(c)) {
+      int lines = static_cast<int>(WrapText(Visible(DisplayText(c, nullptr)), p.cells.Width()).size());
+      p.extra = std::max(0, lines - p.cells.Height());
+    }
+    placed.push_back(p);
+  }
+  // From the top down: a control moves with every growing text above it
+  // whose columns it shares, directly or through a control that moved.
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const Placed& a, const Placed& b) { return a.cells.top < b.cells.top; });
+  for (Placed& grower : placed) {
+    if (grower.extra == 0) continue;
+    std::vector<Cells> pushers = {grower.cells};
+    for (Placed& p : placed) {
+      if (&p == &grower || p.cells.top < grower.cells.bottom) continue;
+      bool below = std::any_of(pushers.begin(), pushers.end(), [&](const Cells& q) {
+        return q.bottom <= p.cells.top && SharesColumns(q, p.cells);
+      });
+      if (!below) continue;
+      p.shift += grower.extra;
+      pushers.push_back(p.cells);
+    }
+  }
+  Growth growth;
+  for (const Placed& p : placed) {
+    growth.dialogRows = std::max(growth.dialogRows, p.shift + p.extra);
+    if (p.window == control) {
+      growth.shift = p.shift;
+      growth.extra = p.extra;
+    }
+  }
+  return growth;
+}
+
 }  // namespace
 
 bool IsFramed(const Window* dialog) { return (dialog->style & (WS_BORDER | WS_CAPTION | DS_MODALFRAME)) != 0; }
 
 Cells WindowCells(const Window* w) {
   if (w->kind == WindowKind::Dialog) {
-    Cells cells;
-    cells.left = FloorDiv(w->rect.left + CELL_WIDTH / 2, CELL_WIDTH);
-    cells.top = FloorDiv(w->rect.top + CELL_HEIGHT / 2, CELL_HEIGHT);
-    RECT client = ClientRectOnScreen(w);
-    int frame = IsFramed(w) ? 1 : 0;
-    cells.right = cells.left + std::max(0, FloorDiv(client.right - client.left, CELL_WIDTH)) + 2 * frame;
-    cells.bottom = cells.top + std::max(0, FloorDiv(client.bottom - client.top, CELL_HEIGHT)) + 2 * frame;
+    Cells cells = DialogCellsAsPlaced(w);
+    // Grown by n rows, it starts n/2 rows higher, so it stays centred.
+    int rows = GrowthOf(w, nullptr).dialogRows;
+    cells.top -= rows / 2;
+    cells.bottom += rows - rows / 2;
     return cells;
   }
   const Window* dialog = FindWindow(w->parent);
   if (dialog == nullptr) return {};
   Cells client = ClientCells(dialog);
-  Cells cells;
-  cells.left = client.left + FloorDiv(w->rect.left, CELL_WIDTH);
-  cells.right = std::max(client.left + FloorDiv(w->rect.right, CELL_WIDTH), cells.left + 1);
-  LONG height = w->rect.bottom - w->rect.top;
-  int rows = 1;
-  if (w->kind == WindowKind::Static) rows = std::max(1, FloorDiv(height + CELL_HEIGHT / 2, CELL_HEIGHT));
-  cells.top = client.top + FloorDiv(2L * w->rect.top + height - (rows - 1L) * CELL_HEIGHT, 2L * CELL_HEIGHT);
-  cells.bottom = cells.top + rows;
+  Cells cells = ControlCellsAsPlaced(w, client.left, client.top);
+  Growth growth = GrowthOf(dialog, w);
+  cells.top += growth.shift;
+  cells.bottom += growth.shift + growth.extra;
   return cells;
 }
 
