@@ -14,6 +14,12 @@ cd "$(dirname "$0")/../.."
 native=$(realpath "${1:-build}")
 windows=$(realpath "${2:-build-win32}")
 shots=${3:-}
+# Screenshots asked for must be taken: without the tools, say so and fail.
+if [ -n "$shots" ]; then
+  for tool in xwd xwdtopnm pnmtopng; do
+    [ -x "$(command -v "$tool")" ] || { echo "SHOTS given, but $tool is missing (xwd: x11-apps; netpbm)" >&2; exit 2; }
+  done
+fi
 pack=$native/korvex-pack
 stub=$windows/korvex-sfx.exe
 probe=$windows/wine-helpers/korvex-probe.exe
@@ -76,13 +82,16 @@ keys() {
   xdotool "$@"
 }
 
+# A screenshot asked for (SHOTS) that is not saved fails the case.
 shot() {
   [ -n "$shots" ] || return 0
   local w
-  w=$(window "$1") || return 0
-  mkdir -p "$shots"
+  w=$(window "$1") || { fail "no window for the screenshot $2"; return 0; }
+  mkdir -p "$shots" || { fail "cannot make $shots"; return 0; }
   sleep 0.5
-  xwd -id "$w" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$2.png" 2>/dev/null
+  if ! xwd -id "$w" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$2.png" 2>/dev/null || [ ! -s "$shots/$2.png" ]; then
+    fail "the screenshot $2 was not saved in $shots"
+  fi
 }
 
 # Starts the package in its folder; finish waits for its exit status.
