@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "tests/pack/pack_fixture.h"
 #include "tests/support/zip_builder.h"
@@ -215,6 +216,31 @@ TEST(CommandLine, DefaultStubLiesBesideTheBuilder) {
   support::ProcessResult r = support::Run({program, "-o", dir / "out.exe", dir / "in"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(support::ReadFile(dir / "out.exe").substr(0, 100), stub.substr(0, 100));
+}
+
+// Done, one line says what was packed, from a folder and from a ZIP (the
+// package made of it); --quiet says nothing. 10,000 bytes of one letter deflate to a few
+// dozen, and the archive (headers and central directory) stays under 3%.
+TEST(CommandLine, OneSummaryLineSaysWhatWasPacked) {
+  TempDir dir;
+  std::string stub = pack::FakeStub(5000, 100, 9);
+  support::WriteFile(dir / "stub", stub);
+  support::WriteFile(dir / "in/a.txt", std::string(10000, 'a'));
+  support::WriteFile(dir / "in/sub/b.txt", "");
+  const std::string tail = " \\(archive [0-9]+ bytes, [0-9]% of the input\\), stub " + dir / "stub" + "\n";
+  support::ProcessResult r = pack::Pack({"--stub", dir / "stub", "-o", dir / "out.exe", dir / "in"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex(dir / "out.exe" + ": 3 entries, input 10.0 kB, package 5\\.[0-9] kB" + tail)))
+      << r.out;
+  // The package is a ZIP file itself.
+  r = pack::Pack({"--stub", dir / "stub", "-o", dir / "again.exe", dir / "out.exe"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex(dir / "again.exe" + ": 3 entries, input 10.0 kB, package 5\\.[0-9] kB" + tail)))
+      << r.out;
+  r = pack::Pack({"--quiet", "--stub", dir / "stub", "-o", dir / "quiet.exe", dir / "in"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(CommandLine, HelpAndUsageErrors) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ const char* const HELP_TEXT =
     "                    a file is stored whenever deflating does not make it smaller\n"
     "  --stub PATH       the stub (default: the korvex-sfx beside korvex-pack, else\n"
     "                    the installed " KORVEX_STUB_FROM_BIN "/korvex-sfx from there)\n"
+    "  --quiet           print no summary line\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "\n"
@@ -73,7 +75,9 @@ const char* const HELP_TEXT =
     "names longer than 260 bytes are refused. A ZIP input must not need ZIP64,\n"
     "use encryption, or methods other than stored and deflated. Every problem\n"
     "of the input is listed before korvex-pack gives up.\n"
-    "On a terminal, a long job shows how much of the input has been read.\n"
+    "On a terminal, a long job shows how much of the input has been read. Done,\n"
+    "korvex-pack prints one line: the entries, the input's size, the package's\n"
+    "size, how much of the input the archive takes, and the stub used.\n"
     "\n"
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 bad usage.\n";
 
@@ -87,6 +91,7 @@ struct Options {
   bool withCrc = true;
   bool withEndCheck = true;
   bool allowSkipped = false;
+  bool quiet = false;
   int level = 9;
 };
 
@@ -158,6 +163,8 @@ Options ParseArguments(int argc, char** argv) {
       o.options |= OPT_OVERWRITE;
     } else if (flag && name == "--3d") {
       o.options |= OPT_3D_CONTROLS;
+    } else if (flag && name == "--quiet") {
+      o.quiet = true;
     } else if (flag && name == "--allow-skipped") {
       o.allowSkipped = true;
     } else if (flag && name == "--no-crc") {
@@ -227,6 +234,34 @@ void StampPeChecksum(uint32_t at) {
   WritePackageAt(at, field);
 }
 
+// A size for people: bytes, else kB, MB or GB (powers of 1000) to one
+// decimal.
+std::string ShownSize(uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  const char* const units[] = {"kB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes) / 1000;
+  size_t unit = 0;
+  while (value >= 999.95 && unit + 1 < std::size(units)) {
+    value /= 1000;
+    unit++;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}
+
+// What was packed, in one line: "PACKAGE: 3 entries, input 12.0 kB, package
+// 410.3 kB (archive 4.1 kB, 34% of the input), stub PATH".
+std::string Summary(const std::string& package, size_t entries, uint64_t input, uint32_t archiveOffset,
+                    const std::string& stubPath) {
+  uint64_t archive = PackageSize() - archiveOffset;
+  std::string line = Printable(package) + ": " + std::to_string(entries) +
+                     (entries == 1 ? " entry" : " entries") + ", input " + ShownSize(input) + ", package " +
+                     ShownSize(PackageSize()) + " (archive " + ShownSize(archive);
+  if (input > 0) line += ", " + std::to_string((archive * 100 + input / 2) / input) + "% of the input";
+  return line + "), stub " + Printable(stubPath) + "\n";
+}
+
 void Pack(const Options& o, const char* argv0) {
   std::string stubPath = o.stub.empty() ? DefaultStub(argv0) : o.stub;
   StubImage stub = LoadStub(stubPath);
@@ -287,6 +322,9 @@ void Pack(const Options& o, const char* argv0) {
   } else {
     WriteZipEntries(zip, records);
   }
+  size_t entries = records.size();
+  uint64_t inputBytes = 0;
+  for (const CentralRecord& r : records) inputBytes += r.uncompressedSize;
   uint32_t endRecord =
       WriteCentralDirectory(std::move(records), zip.comment, stub.pe.checkSumAt != 0 ? WINDOWS_PACKAGE_ALIGNMENT : 1);
   fields.endRecordOffset = o.withEndCheck ? endRecord : 0;
@@ -297,7 +335,10 @@ void Pack(const Options& o, const char* argv0) {
   FillConfigBlock(region, stub, fields);
   WritePackageAt(0, region);
   if (stub.pe.checkSumAt != 0) StampPeChecksum(stub.pe.checkSumAt);
+  // Made before the package is committed, told once it is.
+  std::string line = o.quiet ? "" : Summary(o.output, entries, inputBytes, fields.archiveOffset, stubPath);
   CommitPackage();
+  std::fputs(line.c_str(), stdout);
   if (stub.signatureDropped) {
     std::fprintf(stderr, "korvex-pack: the stub's signature is left out of the package: sign the package itself\n");
   }
