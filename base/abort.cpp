@@ -10,6 +10,13 @@ const char HEADER_CORRUPT_TEXT[] =
     "Korvex Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 const char NOT_ENOUGH_MEMORY_TEXT[] = "not enough memory";
 
+void NoteUndecodable() {
+  char why[FORMAT_BUFFER_SIZE];
+  wnsprintf(why, FORMAT_BUFFER_SIZE, "%s: the data cannot be decoded (it is damaged, or not deflate data)",
+            state.entryPathAnsi);
+  NoteFailureReason(why);
+}
+
 namespace {
 
 [[noreturn]] void Abort(uint16_t code) { throw AbortSignal{code}; }

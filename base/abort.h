@@ -22,6 +22,10 @@ constexpr uint16_t ABORT_FAILED = 2;  // every fatal error, and a confirmed abor
 extern const char TITLE[];
 extern const char HEADER_CORRUPT_TEXT[];
 extern const char NOT_ENOUGH_MEMORY_TEXT[];
+// Names the plain reason of the bad CRC about to be reported when the
+// decoder gave up on the current entry's data (NoteFailureReason): the box
+// keeps its written text, which shows only the CRCs.
+void NoteUndecodable();
 
 struct AbortSignal {
   uint16_t code;

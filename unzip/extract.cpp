@@ -69,6 +69,7 @@ void ExtractEntry() {
 
   state.crc = ~state.crc;
   if (state.crc != state.entry.crc32 || undecodable) {
+    if (undecodable) NoteUndecodable();
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
               state.entry.crc32);
     ReportFatal(state.formatBuffer);

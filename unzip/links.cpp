@@ -69,6 +69,7 @@ uint32_t ReadLinkTarget(char* target) {
   UpdateCrc(sink.bytes, sink.length);
   state.crc = ~state.crc;
   if (state.crc != state.entry.crc32 || undecodable || sink.overflowed) {
+    if (undecodable) NoteUndecodable();
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
               state.entry.crc32);
     ReportFatal(state.formatBuffer);

@@ -96,8 +96,11 @@ int DosFindFirst(LPCSTR path, UINT attributes, DOSFINDDATA* result) {
 
 int DosMakeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
-  if (host::MakeFolderNoLink(host::NativePath(path)) == 0) return 0;
-  return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP ? DOS_PATH_NOT_FOUND
+  std::string native = host::NativePath(path);
+  if (host::MakeFolderNoLink(native) == 0) return 0;
+  int error = errno;
+  host::NoteFailureOf(native, error);
+  return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP ? DOS_PATH_NOT_FOUND
                                                                                        : DOS_ACCESS_DENIED;
 }
 

@@ -91,9 +91,6 @@ struct OpenFile {
   off_t bufferStart = 0;
   size_t bufferLength = 0;
   off_t size = 0;  // Create: the file's size, buffered bytes included; Read: its size at opening
-  // Read: which file it is, so the program's own file can be told apart.
-  dev_t device = 0;
-  ino_t inode = 0;
   off_t reservedEnd = 0;  // Create: disk space reserved up to here
   off_t expectedEnd = 0;  // Create: the size the program said the file will have
   // Create: a write-behind flush failed; the close reports it.
@@ -349,7 +346,12 @@ HFILE _lopen(LPCSTR path, int mode) {
   // open forever.
   int fd = access == OF_READ && native == host::OwnModulePath() ? host::OpenOwnFile()
                                                                  : open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return HFILE_ERROR;
+  if (fd < 0) {
+    // Only running out of descriptors is named: other failures to open are
+    // what a caller expects (a file that is not there).
+    if (errno == EMFILE || errno == ENFILE) host::NoteFailureOf(native, errno);
+    return HFILE_ERROR;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
@@ -366,8 +368,6 @@ HFILE _lopen(LPCSTR path, int mode) {
   }
   OpenFile* f = Lookup(handle);
   f->size = st.st_size;
-  f->device = st.st_dev;
-  f->inode = st.st_ino;
   return handle;
 }
 
@@ -429,7 +429,10 @@ HFILE _lcreat(LPCSTR path, int attribute) {
   std::string native = host::NativePath(path);
   int fd = host::OpenNoLink(native, CREATE_NEW, Permissions(attribute));
   if (fd < 0 && errno == EEXIST) fd = Replace(native, Permissions(attribute));
-  if (fd < 0) return HFILE_ERROR;
+  if (fd < 0) {
+    host::NoteFailureOf(native, errno);
+    return HFILE_ERROR;
+  }
   return CreatedHandle(fd);
 }
 
@@ -451,6 +454,7 @@ int DosCreateNew(LPCSTR path, int attribute, HFILE* file) {
       if (folder >= 0) close(folder);
       return regular ? DOS_FILE_EXISTS : ACCESS_DENIED;
     }
+    host::NoteFailureOf(native, error);
     return error == ENOENT || error == ENOTDIR ? PATH_NOT_FOUND : ACCESS_DENIED;
   }
   HFILE handle = CreatedHandle(fd);
@@ -531,25 +535,25 @@ HFILE _lclose(HFILE file) {
 
 namespace host {
 
+void NoteFailureOf(const std::string& native, int error) {
+  const char* why = nullptr;
+  switch (error) {
+    case EMFILE:
+    case ENFILE: why = "too many open files"; break;
+    case ENOSPC:
+    case EDQUOT: why = "no space left on the disk"; break;
+    case EROFS: why = "the file system is read-only"; break;
+    case EACCES:
+    case EPERM: why = "permission denied"; break;
+    default: return;
+  }
+  NoteFailureReason((native + ": " + why).c_str());
+}
+
 int FlushedDescriptor(HFILE file) {
   OpenFile* f = Lookup(file);
   if (!f || !FlushWrites(*f) || !ReleaseReservation(*f)) return -1;
   return f->fd;
-}
-
-bool ReadProgressOfOwnFile(long long* position, long long* size) {
-  // The running program's file: it may have been renamed or replaced since,
-  // but what the program opened at its start is what it reads.
-  static struct stat own;
-  static bool known = stat("/proc/self/exe", &own) == 0;
-  if (!known) return false;
-  for (const OpenFile& f : Table()) {
-    if (!f.open || f.kind != Kind::Read || f.stream || f.device != own.st_dev || f.inode != own.st_ino) continue;
-    *position = f.position;
-    *size = f.size;
-    return true;
-  }
-  return false;
 }
 
 void CloseAllFiles() {

@@ -13,10 +13,10 @@ namespace host {
 // for a handle that is not open or whose buffered data could not be written.
 int FlushedDescriptor(HFILE file);
 
-// How far the program has read the file it runs from (the package, opened
-// for reading): the position of its next read and the file's size. False
-// when it has no such file open.
-bool ReadProgressOfOwnFile(long long* position, long long* size);
-
+// Names the plain reason (NoteFailureReason) of a file or folder at native
+// that could not be made or opened, for the errors whose box says nothing of
+// it ("Can't create output file"): the open files run out, the disk full or
+// read-only, permission denied. Other errors are not named.
+void NoteFailureOf(const std::string& native, int error);
 
 }  // namespace host

@@ -241,7 +241,7 @@ void FocusForTyping(HWND edit) {
 namespace host {
 
 void NoteProgramStart(const char* commandLine, UINT result) {
-  if (scripted::Running()) desktop::CurrentFrontEnd().ProgramStarted(commandLine, result);
+  if (scripted::Running()) desktop::NoteProgramResult(commandLine, result);
 }
 
 }  // namespace host

@@ -164,3 +164,22 @@ TEST_F(TmuxTest, AFileNameLongerThanTheStatusLineIsShortenedInTheMiddle) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
+// The box of a command that cannot start gives the platform's number; once
+// the terminal is the shell's again, a line says what it means.
+TEST_F(TmuxTest, TheReasonIsNamedOnceTheTerminalIsBack) {
+  Start(Pack({"--run", "no-such-program x"}));
+  ASSERT_TRUE(WaitForAll({TITLE, BOTTOM}));
+  Type(out);
+  ASSERT_TRUE(WaitFor(out));
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitUntil([](const std::string& s) { return Count(s, "3 file(s) unzipped successfully") == 2; },
+                        "the result box"));
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Error 2 running command no-such-program x"));
+  EXPECT_EQ(screen.find("could not start"), std::string::npos) << screen;
+  Keys({"Enter"});
+  EXPECT_EQ(WaitForExit(), 1);
+  ASSERT_TRUE(WaitFor("wrapper: exit 1"));
+  EXPECT_NE(screen.find("Korvex Self-Extractor: no-such-program x could not start: no such file"), std::string::npos)
+      << screen;
+}

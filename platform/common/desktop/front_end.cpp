@@ -1,7 +1,9 @@
 // What every front-end shares, on either host: the names of message box
-// buttons, the buttons a box's style asks for, and the key a typed character
-// comes with.
+// buttons, the buttons a box's style asks for, the key a typed character
+// comes with, and the plain reasons of failures.
 #include "platform/common/desktop/front_end.h"
+
+#include "platform/common/host.h"
 
 namespace desktop {
 
@@ -54,4 +56,27 @@ UINT VirtualKeyOfCharacter(UINT c) {
   }
 }
 
+void NoteProgramResult(const char* commandLine, UINT result) {
+  CurrentFrontEnd().ProgramStarted(commandLine, result);
+  if (result >= 32) return;
+  const char* why = "it could not be started";
+  switch (result) {
+    case host::DOS_FILE_NOT_FOUND: why = "no such file"; break;
+    case host::DOS_PATH_NOT_FOUND: why = "no such folder"; break;
+    case host::DOS_ACCESS_DENIED: why = "not executable (permission denied)"; break;
+    case host::DOS_BAD_FORMAT: why = "not executable (not a program this system runs)"; break;
+    case host::DOS_OUT_OF_MEMORY: why = "not enough memory"; break;
+    default: break;
+  }
+  NoteFailureReason((std::string(commandLine) + " could not start: " + why).c_str());
+}
+
 }  // namespace desktop
+
+// The same reason twice in a row (a creation tried again) is named once.
+void NoteFailureReason(LPCSTR why) {
+  static std::string last;
+  if (why == nullptr || *why == '\0' || !desktop::HasFrontEnd() || last == why) return;
+  last = why;
+  desktop::CurrentFrontEnd().FailureReason(host::ShownText(why));
+}

@@ -254,6 +254,8 @@ class ScriptFrontEnd : public FrontEnd {
     transcript.Line("exec " + Quote(commandLine != nullptr ? commandLine : "") + " -> " + std::to_string(result));
   }
 
+  void FailureReason(const std::string& why) override { transcript.Line("reason " + Quote(why)); }
+
   void Exit(int code) override { transcript.Line("exit " + std::to_string(code)); }
 
   [[noreturn]] void Fail(int lineNumber, const std::string& why) {

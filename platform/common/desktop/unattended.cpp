@@ -28,6 +28,11 @@ class UnattendedFrontEnd : public FrontEnd {
     PostKeyPress(dialog, VK_ESCAPE, 0x1B, false);
   }
 
+  void FailureReason(const std::string& why) override {
+    std::fprintf(stderr, "%s\n", utf8::Escaped(why).c_str());
+    std::fflush(stderr);
+  }
+
   int ShowMessageBox(const MessageBoxRequest& box) override {
     // The texts hold names from the package: no control character of
     // theirs reaches the terminal behind standard error.

@@ -211,9 +211,7 @@ BOOL InitApp(HINSTANCE) { return TRUE; }
 
 namespace host {
 
-void NoteProgramStart(const char* commandLine, UINT result) {
-  desktop::CurrentFrontEnd().ProgramStarted(commandLine, result);
-}
+void NoteProgramStart(const char* commandLine, UINT result) { desktop::NoteProgramResult(commandLine, result); }
 
 bool TerminalDesktopActive() { return desktop::HasFrontEnd() && desktop::CurrentFrontEnd().IsTerminal(); }
 
