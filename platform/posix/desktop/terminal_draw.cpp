@@ -358,8 +358,8 @@ std::string Visible(const std::string& text, int* mnemonic) {
 std::string ShortenMiddle(const std::string& text, size_t head, size_t tail, int width) {
   int cells = utf8::TextCells(text);
   if (cells <= width || width <= 0) return cells <= width ? text : std::string();
-  const std::string ellipsis = unicode ? "\u2026" : "...";
-  int ellipsisCells = unicode ? 1 : 3;
+  const std::string ellipsis = drawing.unicode ? "\u2026" : "...";
+  int ellipsisCells = drawing.unicode ? 1 : 3;
   if (width <= ellipsisCells) return text.substr(0, utf8::BytesInCells(text, 0, width));
   head = std::min(head, text.size());
   tail = std::min(tail, text.size() - head);
