@@ -90,6 +90,10 @@ TEST_F(E2eTest, ACommandThatCannotStartIsNamedWithItsReason) {
 // output file's: the limits just below each are found by trying.
 TEST_F(E2eTest, RunningOutOfOpenFilesIsNamedSo) {
   POSIX_HOST_ONLY("a descriptor limit set for the package");
+#ifdef KORVEX_SANITIZE
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own: with none left, its vptr check reports "
+                  "every virtual call as an error";
+#endif
   std::string folder = dir / "flat";
   support::WriteFile(folder + "/readme.txt", "one file, no folders to make\n");
   std::string package = Pack({}, folder);
