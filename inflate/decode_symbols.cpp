@@ -211,6 +211,11 @@ inline uint8_t* PlaceMatch(Decoder& d, uint8_t* const window, uint8_t* out, unsi
   return out + length;
 }
 
+// The fast loops index the roots with constant masks: every root is
+// exactly as wide as inflate.h's lookup widths.
+constexpr unsigned LITERAL_MASK = (1u << LITERAL_LOOKUP_BITS) - 1;
+constexpr unsigned DISTANCE_MASK = (1u << DISTANCE_LOOKUP_BITS) - 1;
+
 // Symbols are decoded while the window has room for three literals and the
 // longest match, and the input piece holds the two refills a turn of the
 // loop may take: each loads 8 bytes and moves on by at most 7, so two read
@@ -218,9 +223,10 @@ inline uint8_t* PlaceMatch(Decoder& d, uint8_t* const window, uint8_t* out, unsi
 // piece, the better.
 constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 3;  // from the turn's start
 constexpr ptrdiff_t FAST_INPUT_LIMIT = 16;
-// The widest literal/length root the fast loop takes: three literals and the
-// lookup of the code after them fit one refill's 56 bits.
-constexpr unsigned FAST_LITERAL_BITS = 11;
+// The literal/length root's width: three literals and the lookup of the
+// code after them fit one refill's 56 bits.
+constexpr unsigned FAST_LITERAL_BITS = LITERAL_LOOKUP_BITS;
+static_assert(4 * FAST_LITERAL_BITS <= 56, "three literals and a lookup per refill");
 // The bits a distance takes at most (code and extra bits), and then the
 // root lookup of the next literal/length code: a refill first when fewer
 // are there.
@@ -229,8 +235,7 @@ constexpr unsigned DISTANCE_AND_NEXT_BITS = 15 + 13 + FAST_LITERAL_BITS;
 // code and its extra bits.
 constexpr unsigned TAIL_SYMBOL_BITS = 15 + 5 + 15 + 13;
 
-int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits, HuffmanEntry* const* distance,
-                      unsigned distanceBits) {
+int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
   uint8_t* const window = d.window;
   const uint8_t* in = d.inputPtr;
   const uint8_t* const inStart = in;
@@ -247,8 +252,6 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   // list, not a root held in a register.
   const HuffmanEntry* const literalRoot = literal[0];
   const HuffmanEntry* const distanceRoot = distance[0];
-  const unsigned literalMask = BIT_MASK[literalBits];
-  const unsigned distanceMask = BIT_MASK[distanceBits];
   int status = FAST_STOPPED;
 
   // Fills the buffer to 56 bits or more with whole bytes. Bits above the
@@ -281,22 +284,22 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   // the work before it (a match copy above all) and no refill lies on the
   // chain from one entry to the next.
   refill();
-  HuffmanEntry e = literalRoot[bits & literalMask];
+  HuffmanEntry e = literalRoot[bits & LITERAL_MASK];
   while (out <= outLimit && in <= inLimit) {
     uint64_t before = take(e);
     // Up to three literals from the root: their codes and the lookup after
     // them take at most 4 * 11 of the 56 bits.
     if (IsLiteral(e)) {
       *out++ = static_cast<uint8_t>(EntryData(e));
-      e = literalRoot[bits & literalMask];
+      e = literalRoot[bits & LITERAL_MASK];
       before = take(e);
       if (IsLiteral(e)) {
         *out++ = static_cast<uint8_t>(EntryData(e));
-        e = literalRoot[bits & literalMask];
+        e = literalRoot[bits & LITERAL_MASK];
         before = take(e);
         if (IsLiteral(e)) {
           *out++ = static_cast<uint8_t>(EntryData(e));
-          e = literalRoot[bits & literalMask];
+          e = literalRoot[bits & LITERAL_MASK];
           refill();
           continue;
         }
@@ -310,7 +313,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
         before = take(e);
         if (IsLiteral(e)) {
           *out++ = static_cast<uint8_t>(EntryData(e));
-          e = literalRoot[bits & literalMask];
+          e = literalRoot[bits & LITERAL_MASK];
           refill();
           continue;
         }
@@ -325,7 +328,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     // Two literals and a length leave 14 bits or more: enough for the
     // distance root. Then a refill if the distance and the next lookup may
     // need more.
-    e = distanceRoot[bits & distanceMask];
+    e = distanceRoot[bits & DISTANCE_MASK];
     if ((count & 0xFF) < DISTANCE_AND_NEXT_BITS) refill();
     // A distance code has no literals and no end: anything exceptional is a
     // link or an invalid code.
@@ -342,7 +345,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     }
     before = take(e);
     const unsigned dist = EntryData(e) + extraOf(before, e);
-    e = literalRoot[bits & literalMask];
+    e = literalRoot[bits & LITERAL_MASK];
     refill();
 
     out = PlaceMatch(d, window, out, dist, length);
@@ -371,8 +374,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
 // time, and the careful loop is left only the last few bytes, where a
 // symbol may need the next piece. Kept apart from the fast loop, whose
 // registers it would otherwise crowd.
-[[gnu::noinline]] int DecodeSymbolsTail(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits,
-                                        HuffmanEntry* const* distance, unsigned distanceBits) {
+[[gnu::noinline]] int DecodeSymbolsTail(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
   uint8_t* const window = d.window;
   const uint8_t* in = d.inputPtr;
   const uint8_t* const inEnd = in + d.inputCount;
@@ -382,8 +384,6 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   uint8_t* const outLimit = window + TurnStart(d.windowPos) + FAST_WINDOW_LIMIT;
   const HuffmanEntry* const literalRoot = literal[0];
   const HuffmanEntry* const distanceRoot = distance[0];
-  const unsigned literalMask = BIT_MASK[literalBits];
-  const unsigned distanceMask = BIT_MASK[distanceBits];
   int status = FAST_STOPPED;
   // As in the fast loop; the bits above the count are 0 here.
   auto take = [&](HuffmanEntry e) {
@@ -402,7 +402,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
       count += 8;
     }
     if (count < TAIL_SYMBOL_BITS) break;
-    HuffmanEntry e = literalRoot[bits & literalMask];
+    HuffmanEntry e = literalRoot[bits & LITERAL_MASK];
     uint64_t before = take(e);
     if (IsExceptional(e)) [[unlikely]] {
       if (IsLink(e)) {
@@ -419,7 +419,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
       continue;
     }
     const unsigned length = EntryData(e) + extraOf(before, e);
-    e = distanceRoot[bits & distanceMask];
+    e = distanceRoot[bits & DISTANCE_MASK];
     if (IsExceptional(e)) [[unlikely]] {
       if (IsLink(e)) {
         take(e);
@@ -455,26 +455,29 @@ uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance
                        unsigned distanceBits) {
   HuffmanEntry* literalTables[MAX_LITERAL_TABLES];
   HuffmanEntry* distanceTables[MAX_DISTANCE_TABLES];
+  // A block of literals alone may have no distance code: the fast loops,
+  // which index a full-width root, get one of invalid entries.
+  HuffmanEntry noDistance[DISTANCE_MASK + 1];
   if (literal == nullptr) {
     literalTables[0] = const_cast<HuffmanEntry*>(NO_CODE);
   } else if (ListHuffmanTables(literal, literalTables, MAX_LITERAL_TABLES) > MAX_LITERAL_TABLES) {
     return DECODE_DAMAGED;
   }
   if (distance == nullptr) {
-    distanceTables[0] = const_cast<HuffmanEntry*>(NO_CODE);
+    for (HuffmanEntry& e : noDistance) e = NO_CODE[0];
+    distanceTables[0] = noDistance;
   } else if (ListHuffmanTables(distance, distanceTables, MAX_DISTANCE_TABLES) > MAX_DISTANCE_TABLES) {
     return DECODE_DAMAGED;
   }
 
   for (;;) {
-    // The fast loop counts on a literal root no wider than
-    // FAST_LITERAL_BITS; the careful loop takes any other.
+    // A code without codes (none has a root) is left to the careful loop.
     if (d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT && d.inputCount >= FAST_INPUT_LIMIT &&
-        literalBits <= FAST_LITERAL_BITS) {
-      int status = DecodeSymbolsFast(d, literalTables, literalBits, distanceTables, distanceBits);
+        literal != nullptr) {
+      int status = DecodeSymbolsFast(d, literalTables, distanceTables);
       // Stopped by the end of the input piece rather than of the turn.
       if (status == FAST_STOPPED && d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT) {
-        status = DecodeSymbolsTail(d, literalTables, literalBits, distanceTables, distanceBits);
+        status = DecodeSymbolsTail(d, literalTables, distanceTables);
       }
       if (status != FAST_STOPPED) return static_cast<uint16_t>(status);
     }
