@@ -1,14 +1,17 @@
 // The symbols of a Huffman block: literals, matches and the end of block.
 //
 // This is where the time goes, so there are two loops over the same format.
-// The fast loop runs while the turn of the window has room for the longest
-// match and the current input piece has a few words left: it keeps a 64-bit
+// The fast loop runs while the turn of the window has room for a byte and
+// the current input piece has a few words left: it keeps a 64-bit
 // bit buffer, refilled with one 8-byte load that always leaves 56 bits or
 // more (enough for three literals from a root of up to 11 bits and the
 // lookup after them, or a length; a distance refills again when it may need
 // to), takes each table entry with one load and one shift (a code and its
-// extra bits together), never passes the turn's end and copies matches by
-// whole words.
+// extra bits together) and copies matches by whole words. The symbol that
+// fills a turn it writes whole, past the turn's end (into the next turn's
+// place, or the spare bytes after the ring), and stops: the turn is passed
+// on then, before anything else is read or written, as the careful loop
+// would have passed it the moment it filled.
 // The careful loop decodes one symbol at a time, fetching input a byte at a
 // time only as far as the next lookup needs it and passing the window on
 // the moment it fills; it covers the end of each input piece, the end of
@@ -216,12 +219,13 @@ inline uint8_t* PlaceMatch(Decoder& d, uint8_t* const window, uint8_t* out, unsi
 constexpr unsigned LITERAL_MASK = (1u << LITERAL_LOOKUP_BITS) - 1;
 constexpr unsigned DISTANCE_MASK = (1u << DISTANCE_LOOKUP_BITS) - 1;
 
-// Symbols are decoded while the window has room for three literals and the
-// longest match, and the input piece holds the two refills a turn of the
-// loop may take: each loads 8 bytes and moves on by at most 7, so two read
-// at most 15 bytes. The fewer bytes left to the careful loop at the end of each
-// piece, the better.
-constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 3;  // from the turn's start
+// The fast loop decodes symbols while the turn has room for a byte, and the
+// input piece holds the two refills a turn of the loop may take: each loads
+// 8 bytes and moves on by at most 7, so two read at most 15 bytes. The fewer
+// bytes left to the careful loop at the end of each piece, the better. The
+// tail after it, which never passes a turn's end, needs room for three
+// literals and the longest match.
+constexpr unsigned TAIL_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 3;  // from the turn's start
 constexpr ptrdiff_t FAST_INPUT_LIMIT = 16;
 // The literal/length root's width: three literals and the lookup of the
 // code after them fit one refill's 56 bits.
@@ -247,7 +251,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* co
   // read of the count masks them off.
   unsigned count = d.bitCount;
   uint8_t* out = window + d.windowPos;
-  uint8_t* const outLimit = window + TurnStart(d.windowPos) + FAST_WINDOW_LIMIT;
+  uint8_t* const turnEnd = window + TurnStart(d.windowPos) + WINDOW_SIZE;
   // The roots apart from the lists: a store into the window may alias a
   // list, not a root held in a register.
   const HuffmanEntry* const literalRoot = literal[0];
@@ -285,7 +289,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* co
   // chain from one entry to the next.
   refill();
   HuffmanEntry e = literalRoot[bits & LITERAL_MASK];
-  while (out <= outLimit && in <= inLimit) {
+  while (out < turnEnd && in <= inLimit) {
     uint64_t before = take(e);
     // Up to three literals from the root: their codes and the lookup after
     // them take at most 4 * 11 of the 56 bits.
@@ -381,7 +385,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* co
   uint64_t bits = d.bitBuffer;
   unsigned count = d.bitCount;
   uint8_t* out = window + d.windowPos;
-  uint8_t* const outLimit = window + TurnStart(d.windowPos) + FAST_WINDOW_LIMIT;
+  uint8_t* const outLimit = window + TurnStart(d.windowPos) + TAIL_WINDOW_LIMIT;
   const HuffmanEntry* const literalRoot = literal[0];
   const HuffmanEntry* const distanceRoot = distance[0];
   int status = FAST_STOPPED;
@@ -449,6 +453,19 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* co
   return status;
 }
 
+// After the fast loop wrote past the end of the turn it was in: passes the
+// turn on, and moves the bytes past it into the next turn's place, which at
+// the end of the ring is its start. A write that leaves by an exception
+// leaves the window as the careful loop would have (SettleWindow looks no
+// further than the turn's end).
+void PassTurnAndOverrun(Decoder& d, unsigned turnEnd) {
+  const unsigned overrun = d.windowPos - turnEnd;
+  d.windowPos = turnEnd;
+  PassFullTurn(d);
+  if (d.windowPos == 0) std::memcpy(d.window, d.window + RING_SIZE, overrun);
+  d.windowPos += overrun;
+}
+
 }  // namespace
 
 uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance, unsigned literalBits,
@@ -472,11 +489,14 @@ uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance
 
   for (;;) {
     // A code without codes (none has a root) is left to the careful loop.
-    if (d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT && d.inputCount >= FAST_INPUT_LIMIT &&
-        literal != nullptr) {
+    if (d.inputCount >= FAST_INPUT_LIMIT && literal != nullptr) {
+      const unsigned turnEnd = TurnStart(d.windowPos) + WINDOW_SIZE;
       int status = DecodeSymbolsFast(d, literalTables, distanceTables);
-      // Stopped by the end of the input piece rather than of the turn.
-      if (status == FAST_STOPPED && d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT) {
+      if (d.windowPos >= turnEnd) {
+        // Whatever else stopped the loop, the turn filled first.
+        PassTurnAndOverrun(d, turnEnd);
+      } else if (status == FAST_STOPPED && d.windowPos - TurnStart(d.windowPos) <= TAIL_WINDOW_LIMIT) {
+        // Stopped by the end of the input piece.
         status = DecodeSymbolsTail(d, literalTables, distanceTables);
       }
       if (status != FAST_STOPPED) return static_cast<uint16_t>(status);

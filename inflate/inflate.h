@@ -20,9 +20,10 @@
 constexpr uint16_t WINDOW_SIZE = 32768;
 // The block that holds it: two windows, written in turn, so that a match
 // copied by whole words may run past its end into bytes nothing can refer
-// to any more (see inflate/decoder.h), and 64 spare bytes after them for
-// the same at the block's end.
-constexpr uint32_t WINDOW_BLOCK_SIZE = 2 * WINDOW_SIZE + 64;
+// to any more (see inflate/decoder.h), and 320 spare bytes after them for
+// the same at the block's end, and for the last symbol of a turn, which the
+// fast loop writes whole before passing the turn on.
+constexpr uint32_t WINDOW_BLOCK_SIZE = 2 * WINDOW_SIZE + 320;
 
 // What the decoder keeps from one stream to the next. It lives in the state
 // record, as every subsystem's state does; the decoder is handed it.
