@@ -20,6 +20,9 @@
 // block at the same symbol with the same result and the same window.
 #include <cstddef>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include "inflate/decoder.h"
 #include "inflate/inflate.h"
@@ -239,7 +242,8 @@ constexpr unsigned DISTANCE_AND_NEXT_BITS = 15 + 13 + FAST_LITERAL_BITS;
 // code and its extra bits.
 constexpr unsigned TAIL_SYMBOL_BITS = 15 + 5 + 15 + 13;
 
-int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
+// The fast loop's body, compiled into each of the loops below.
+[[gnu::always_inline]] inline int FastLoop(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
   uint8_t* const window = d.window;
   const uint8_t* in = d.inputPtr;
   const uint8_t* const inStart = in;
@@ -372,6 +376,36 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* co
   return status;
 }
 
+// The fast loop for any processor of the architecture, and, on x86, for one
+// with BMI2, whose shifts by a count in any register and extraction of the
+// low bits (a code's extra bits) take the shifting and masking of every
+// entry out of the chain through the count register: a sixth faster on
+// text. The processor is asked once.
+int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
+  return FastLoop(d, literal, distance);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("bmi2")]] int DecodeSymbolsFastBmi2(Decoder& d, HuffmanEntry* const* literal,
+                                                  HuffmanEntry* const* distance) {
+  return FastLoop(d, literal, distance);
+}
+
+bool ProcessorHasBmi2() {
+  unsigned a, b, c, dx;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &dx) && (b & bit_BMI2) != 0;
+}
+
+int DecodeSymbolsFastest(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
+  static const bool bmi2 = ProcessorHasBmi2();
+  return bmi2 ? DecodeSymbolsFastBmi2(d, literal, distance) : DecodeSymbolsFast(d, literal, distance);
+}
+#else
+int DecodeSymbolsFastest(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
+  return DecodeSymbolsFast(d, literal, distance);
+}
+#endif
+
 // Near the end of an input piece, where the fast loop stops, symbols are
 // still decoded one at a time while the bits in the buffer and the rest of
 // the piece are enough for any symbol: the buffer is filled a byte at a
@@ -491,7 +525,7 @@ uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance
     // A code without codes (none has a root) is left to the careful loop.
     if (d.inputCount >= FAST_INPUT_LIMIT && literal != nullptr) {
       const unsigned turnEnd = TurnStart(d.windowPos) + WINDOW_SIZE;
-      int status = DecodeSymbolsFast(d, literalTables, distanceTables);
+      int status = DecodeSymbolsFastest(d, literalTables, distanceTables);
       if (d.windowPos >= turnEnd) {
         // Whatever else stopped the loop, the turn filled first.
         PassTurnAndOverrun(d, turnEnd);
