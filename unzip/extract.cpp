@@ -27,6 +27,12 @@ void SetOutputFileTime() {
 
 }  // namespace
 
+void ReportBadCrc() {
+  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
+            state.entry.crc32);
+  ReportFatal(state.formatBuffer);
+}
+
 void ExtractEntry() {
   state.inputCount = 0;
   state.outputCount = 0;
@@ -63,15 +69,12 @@ void ExtractEntry() {
   HFILE file = state.outputFile;
   state.outputFile = 0;
   if (_lclose(file) == HFILE_ERROR) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
-    ReportFatal(state.formatBuffer);
+    ReportFatalAbout(MSG_WRITE_ERROR, state.entryPathAnsi);
   }
 
   state.crc = ~state.crc;
   if (state.crc != state.entry.crc32 || undecodable) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
-              state.entry.crc32);
-    ReportFatal(state.formatBuffer);
+    ReportBadCrc();
   }
 }
 
@@ -117,6 +120,5 @@ int CreateOutputFile() {
     if (!state.usedKnownFolder) break;
     if (!CreateFolders()) return 0;
   }
-  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_CREATE), state.entryPathAnsi);
-  ReportFatal(state.formatBuffer);
+  ReportFatalAbout(MSG_CANT_CREATE, state.entryPathAnsi);
 }

@@ -18,6 +18,9 @@ void WalkArchive();
 // Extracts the current entry (state.entry, state.entryPath) to its file,
 // which CreateOutputFile has made.
 void ExtractEntry();
+// The current entry's data did not check out (its CRC-32 against the
+// header's, or data the decoder gave up on): fatal, naming the file.
+[[noreturn]] void ReportBadCrc();
 
 // Preparing an entry's target, in this order; each works on state.entryPath.
 // BuildTargetPath: 1 when entryPath now holds the full target path, 0 when

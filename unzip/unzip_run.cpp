@@ -4,6 +4,7 @@
 // closed and the cursor is the arrow again.
 #include "base/abort.h"
 #include "base/config_block.h"
+#include "base/package_file.h"
 #include "base/messages.h"
 #include "base/state.h"
 #include "unzip/unzip.h"
@@ -16,12 +17,7 @@ uint16_t UnzipAll(const RunWindow& window) {
   state.knownFolder[0] = '\0';
   SetCreationFolder(state.unzipFolder);
   try {
-    uint32_t start = configBlock.archiveOffset;
-    // A refused seek gives -1, which is also the offset 0xFFFFFFFF in 32 bits.
-    LONG at = _llseek(state.packageFile, static_cast<LONG>(start), 0);
-    if (at == HFILE_ERROR || static_cast<uint32_t>(at) != start) {
-      ReportFatal(MessageText(MSG_SEEK_ERROR));
-    }
+    if (!SeekPackage(configBlock.archiveOffset)) ReportFatal(MessageText(MSG_SEEK_ERROR));
     WalkArchive();
     FinishRun();
   } catch (const AbortSignal& signal) {

@@ -36,17 +36,21 @@ constexpr size_t MAX_FOLDER_TEXT = 260;
 // bytes still fit in 16 bits.
 constexpr WORD STACK_SIZE = 14848;
 
-std::unique_ptr<FrontEnd> frontEnd;
-bool threeDLook = false;
 // The instance handle: the address of an object of ours, so it is unique
 // and, like the platform's, far above 32.
 char instanceObject;
 // The program ignores its command line; it gets an empty one.
 char commandLine[1] = "";
-// The words of the run the task was started for (TASKINFO::arguments), and
-// the pointers to them the program is given; kept for the task's life.
-std::vector<std::string> runWords;
-std::vector<char*> runWordPointers;
+
+struct TaskState {
+  std::unique_ptr<FrontEnd> frontEnd;
+  bool threeDLook = false;
+  // The words of the run the task was started for (TASKINFO::arguments),
+  // and the pointers to them the program is given; kept for the task's life.
+  std::vector<std::string> runWords;
+  std::vector<char*> runWordPointers;
+};
+TaskState task;
 
 void SayWhy(const std::string& why) {
   std::fprintf(stderr, "Korvex Self-Extractor: %s\n", utf8::Escaped(why).c_str());
@@ -108,15 +112,20 @@ void OpenInTerminalEmulator() {
 }  // namespace
 
 FrontEnd& CurrentFrontEnd() {
-  if (!frontEnd) frontEnd = hooks::FallbackFrontEnd();
-  return *frontEnd;
+  if (!task.frontEnd) task.frontEnd = hooks::FallbackFrontEnd();
+  return *task.frontEnd;
 }
 
-void UseFrontEnd(std::unique_ptr<FrontEnd> chosen) { frontEnd = std::move(chosen); }
+void UseFrontEnd(std::unique_ptr<FrontEnd> chosen) { task.frontEnd = std::move(chosen); }
 
-bool HasFrontEnd() { return frontEnd != nullptr; }
+bool HasFrontEnd() { return task.frontEnd != nullptr; }
 
-bool ThreeDLook() { return threeDLook; }
+bool ThreeDLook() { return task.threeDLook; }
+
+void ResetTask(std::unique_ptr<FrontEnd> frontEnd) {
+  task = TaskState();
+  task.frontEnd = std::move(frontEnd);
+}
 
 }  // namespace desktop
 
@@ -148,9 +157,9 @@ BOOL InitTask(TASKINFO* info) {
       return FALSE;
     }
     // Nobody at the screen: the program unzips into the folder by itself.
-    desktop::runWords = {"--target", folder};
+    desktop::task.runWords = {"--target", folder};
     const char* overwrite = std::getenv("KORVEX_OVERWRITE");
-    if (overwrite != nullptr && std::string(overwrite) == "1") desktop::runWords.push_back("--overwrite");
+    if (overwrite != nullptr && std::string(overwrite) == "1") desktop::task.runWords.push_back("--overwrite");
     desktop::UseFrontEnd(desktop::StartUnattendedFrontEnd());
   } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::unique_ptr<desktop::FrontEnd> chosen = desktop::StartTerminalFrontEnd(why);
@@ -169,10 +178,10 @@ BOOL InitTask(TASKINFO* info) {
   info->commandLine = desktop::commandLine;
   info->showCommand = SW_SHOWNORMAL;
   info->stackSize = desktop::STACK_SIZE;
-  desktop::runWordPointers.clear();
-  for (std::string& word : desktop::runWords) desktop::runWordPointers.push_back(word.data());
-  info->argumentCount = static_cast<int>(desktop::runWordPointers.size());
-  info->arguments = desktop::runWordPointers.data();
+  desktop::task.runWordPointers.clear();
+  for (std::string& word : desktop::task.runWords) desktop::task.runWordPointers.push_back(word.data());
+  info->argumentCount = static_cast<int>(desktop::task.runWordPointers.size());
+  info->arguments = desktop::task.runWordPointers.data();
   return TRUE;
 }
 
@@ -218,8 +227,8 @@ void NoteProgramStart(const char* commandLine, UINT result) {
 bool TerminalDesktopActive() { return desktop::HasFrontEnd() && desktop::CurrentFrontEnd().IsTerminal(); }
 
 void SetThreeDLook(bool on) {
-  if (on == desktop::threeDLook) return;
-  desktop::threeDLook = on;
+  if (on == desktop::task.threeDLook) return;
+  desktop::task.threeDLook = on;
   desktop::CurrentFrontEnd().ThreeDLookChanged(on);
 }
 
