@@ -27,14 +27,18 @@ void SetOutputFileTime() {
 
 }  // namespace
 
-void ExtractEntry() {
+namespace {
+
+// Moves the current entry's data through the sink (stored data copied,
+// deflated data decoded) with a fresh CRC; true when the decoder gave up,
+// the entry then being damaged whatever its CRC says (a header CRC of 0
+// matches the nothing decoded).
+bool DecodeEntryData() {
   state.inputCount = 0;
   state.outputCount = 0;
   state.outputPtr = state.outputBuffer;
   state.crc = 0xFFFFFFFF;
 
-  // Whether the decoder gave up: the entry is then damaged whatever its CRC
-  // says (a header CRC of 0 matches the nothing decoded).
   bool undecodable = false;
   if (state.entry.compressedSize != 0) {
     switch (state.entry.method) {
@@ -54,6 +58,24 @@ void ExtractEntry() {
         ReportFatal(MessageText(MSG_UNSUPPORTED_METHOD));
     }
   }
+  return undecodable;
+}
+
+// The CRC compared: a mismatch, or data the decoder gave up on, is fatal,
+// naming the entry (entryPathAnsi).
+void CompareCrc(bool undecodable) {
+  state.crc = ~state.crc;
+  if (state.crc != state.entry.crc32 || undecodable) {
+    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
+              state.entry.crc32);
+    ReportFatal(state.formatBuffer);
+  }
+}
+
+}  // namespace
+
+void ExtractEntry() {
+  const bool undecodable = DecodeEntryData();
   state.extractedCount++;
 
   if (state.outputCount > 0) WriteOutputBuffer();
@@ -66,13 +88,15 @@ void ExtractEntry() {
     wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
     ReportFatal(state.formatBuffer);
   }
+  CompareCrc(undecodable);
+}
 
-  state.crc = ~state.crc;
-  if (state.crc != state.entry.crc32 || undecodable) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
-              state.entry.crc32);
-    ReportFatal(state.formatBuffer);
-  }
+void CheckEntry() {
+  // The name as stored names the entry.
+  OemToAnsi(state.entryPath, state.entryPathAnsi);
+  const bool undecodable = DecodeEntryData();
+  if (state.outputCount > 0) WriteOutputBuffer();
+  CompareCrc(undecodable);
 }
 
 // The target is made new unless the entry is to replace what is there, so
