@@ -63,6 +63,11 @@ void OpenSelf() {
   state.packageFile = file;
 }
 
+void AllocBuffers() {
+  state.inputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
+  state.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
+}
+
 // Frees what InitExtractor obtained and closes the files.
 void ReleaseExtractor() {
   if (state.decoder.window) LocalFree(state.decoder.window);
@@ -164,11 +169,6 @@ BOOL InitExtractor() {
   LoadSettings();
   CheckEndRecord();
   return TRUE;
-}
-
-void AllocBuffers() {
-  state.inputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
-  state.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
 }
 
 void ResetExtractorForTests() {

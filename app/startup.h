@@ -11,7 +11,6 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, int s
 // messages, settings, end-record check. Returns only on success; every
 // failure is raised as a fatal error.
 BOOL InitExtractor();
-void AllocBuffers();
 
 // Out of memory where the C++ library allocates (the platform's texts and
 // tables), as new-handlers: no exception is thrown, since throwing needs

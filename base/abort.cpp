@@ -29,7 +29,9 @@ void ReportFatal(const char* text) {
 
 void ReportBadPackage() { ReportFatal(HEADER_CORRUPT_TEXT); }
 
-void ReportReadError() {
-  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_READ_ERROR), state.selfPath);
+void ReportFatalAbout(int message, const char* name) {
+  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(message), name);
   ReportFatal(state.formatBuffer);
 }
+
+void ReportReadError() { ReportFatalAbout(MSG_READ_ERROR, state.selfPath); }

@@ -37,6 +37,8 @@ struct AbortSignal {
 // Shows the text (ANSI) in a stop box owned by the dialog, if there is one,
 // records the failure for the exit status, then aborts with ABORT_FAILED.
 [[noreturn]] void ReportFatal(const char* text);
+// The message's text with `name` (ANSI) for its %s, as ReportFatal shows it.
+[[noreturn]] void ReportFatalAbout(int message, const char* name);
 // The header-corrupt text.
 [[noreturn]] void ReportBadPackage();
 // "Error reading <package path>..."

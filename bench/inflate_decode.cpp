@@ -251,7 +251,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   ResetExtractorForTests();
   state.decoder.window = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_BLOCK_SIZE));
-  AllocBuffers();
+  state.inputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
+  state.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TRANSFER_BUFFER_SIZE));
 
   std::printf("%d rounds, each decoder in turn; processor time of the decoding thread\n", rounds);
   Compare("text", TextLike(DATA_SIZE), 9, rounds);

@@ -7,11 +7,11 @@
 // whose low bits are its own; a longer one is reached through a link entry
 // to a sub-table, indexed by the bits that follow, and so on down.
 //
-// Each table has a block of its own from the local heap. On this machine a
-// 16-bit entry field cannot hold an address, so a block begins with a header
-// that holds the address of the next block of the same code, and a link
-// names its sub-table by the sub-table's number in that chain (the root is
-// 0). The blocks are chained in the order they were made, which is the order
+// Each table has a block of its own from the local heap. An entry's data is
+// 16 bits (the entry format, inflate.h), too few for an address, so a block
+// begins with a header that holds the address of the next block of the same
+// code, and a link names its sub-table by the sub-table's number in that
+// chain (the root is 0). The blocks are chained in the order they were made, which is the order
 // the numbers are given in; FreeHuffmanTable walks the chain, and the
 // decoder lists it once per block to follow links by number.
 //

@@ -24,6 +24,7 @@
 
 #include "base/abort.h"
 #include "base/config_block.h"
+#include "base/package_file.h"
 #include "base/pe_signing.h"
 #include "base/state.h"
 #include "package/package.h"
@@ -70,7 +71,7 @@ int VerifyPackage(const uint8_t* signature, uint32_t stubCrc, uint32_t archiveOf
   if (!block.handle) ReportBadPackage();
   block.bytes = static_cast<uint8_t*>(GlobalLock(block.handle));
   if (!block.bytes) ReportBadPackage();
-  if (_llseek(state.packageFile, 0, 0) != 0 || archiveOffset == 0) FoundDamaged();
+  if (!SeekPackage(0) || archiveOffset == 0) FoundDamaged();
 
   uint8_t* bytes = block.bytes;
   uint32_t base = 0;  // file offset of bytes[0]

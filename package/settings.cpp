@@ -13,6 +13,7 @@
 #include "base/abort.h"
 #include "base/config_block.h"
 #include "base/format.h"
+#include "base/package_file.h"
 #include "base/state.h"
 #include "inflate/inflate.h"
 #include "package/package.h"
@@ -38,9 +39,7 @@ void LoadSettings() {
 
   uint8_t stored[SETTINGS_MAX_SIZE] = {};
   char strings[SETTINGS_MAX_SIZE] = {};
-  LONG at = _llseek(state.packageFile, static_cast<LONG>(settingsOffset), 0);
-  if (at == HFILE_ERROR || static_cast<uint32_t>(at) != settingsOffset ||
-      _lread(state.packageFile, stored, storedSize) != storedSize) {
+  if (!SeekPackage(settingsOffset) || _lread(state.packageFile, stored, storedSize) != storedSize) {
     ReportBadPackage();
   }
   // A damaged stream is the self-check's to catch; whatever was decoded is used.

@@ -11,6 +11,8 @@ namespace hooks {
 bool RefuseAllocation() { return false; }
 void BlockMade(void*) {}
 bool BlockFreed(void*) { return true; }
+bool RefuseRead() { return false; }
+bool RefuseWrite() { return false; }
 const std::string* OwnModulePath() { return nullptr; }
 const std::vector<std::string>* LoadedModules() { return nullptr; }
 DWORD Version() { return 0; }

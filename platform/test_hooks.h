@@ -20,6 +20,14 @@ int AllocationCount();
 // Blocks allocated and not yet released (LocalAlloc and GlobalAlloc).
 int LiveBlocks();
 
+// Files, as FailAllocations: _lread and _lwrite calls to let through, then
+// to fail as a disk error would; (-1, 0) turns the hook off. The calls
+// made since the hook was last set.
+void FailReads(int skip, int count = 1);
+int ReadCount();
+void FailWrites(int skip, int count = 1);
+int WriteCount();
+
 // The module file of this program, as GetModuleFileName reports it for the
 // instance handle. Tests set it to the package they run in-process.
 void SetOwnModulePath(const std::string& nativePath);

@@ -304,9 +304,6 @@ LPSTR GetDOSEnvironment();
 // Strings and character sets
 // ---------------------------------------------------------------------------
 
-int lstrlen(LPCSTR s);
-LPSTR lstrcpy(LPSTR dst, LPCSTR src);
-LPSTR lstrcat(LPSTR dst, LPCSTR src);
 // Compares without regard to case (ANSI letters).
 int lstrcmpi(LPCSTR a, LPCSTR b);
 

@@ -32,8 +32,7 @@ uint16_t RefillInput() {
 // naming the entry.
 void CheckWrite(UINT written) {
   if (written == static_cast<UINT>(HFILE_ERROR) || written != state.outputCount) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
-    ReportFatal(state.formatBuffer);
+    ReportFatalAbout(MSG_WRITE_ERROR, state.entryPathAnsi);
   }
 }
 

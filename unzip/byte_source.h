@@ -20,7 +20,7 @@ extern const DecoderIo ENTRY_IO;
 // its length, 0 at the end of the data.
 uint32_t ReadEntryData(const uint8_t** bytes);
 // The sink: takes count bytes into the output buffer, passing each full
-// buffer on (FlushOutput).
+// buffer on (WriteOutputBuffer).
 void WriteEntryData(const uint8_t* bytes, uint32_t count);
 // Writes the outputCount bytes of the output buffer to the entry's file,
 // through the CRC first; the write is checked, then the message queue

@@ -27,6 +27,12 @@ void SetOutputFileTime() {
 
 }  // namespace
 
+void ReportBadCrc() {
+  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
+            state.entry.crc32);
+  ReportFatal(state.formatBuffer);
+}
+
 namespace {
 
 // Moves the current entry's data through the sink (stored data copied,
@@ -65,11 +71,7 @@ bool DecodeEntryData() {
 // naming the entry (entryPathAnsi).
 void CompareCrc(bool undecodable) {
   state.crc = ~state.crc;
-  if (state.crc != state.entry.crc32 || undecodable) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
-              state.entry.crc32);
-    ReportFatal(state.formatBuffer);
-  }
+  if (state.crc != state.entry.crc32 || undecodable) ReportBadCrc();
 }
 
 }  // namespace
@@ -85,8 +87,7 @@ void ExtractEntry() {
   HFILE file = state.outputFile;
   state.outputFile = 0;
   if (_lclose(file) == HFILE_ERROR) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_WRITE_ERROR), state.entryPathAnsi);
-    ReportFatal(state.formatBuffer);
+    ReportFatalAbout(MSG_WRITE_ERROR, state.entryPathAnsi);
   }
   CompareCrc(undecodable);
 }
@@ -141,6 +142,5 @@ int CreateOutputFile() {
     if (!state.usedKnownFolder) break;
     if (!CreateFolders()) return 0;
   }
-  wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_CREATE), state.entryPathAnsi);
-  ReportFatal(state.formatBuffer);
+  ReportFatalAbout(MSG_CANT_CREATE, state.entryPathAnsi);
 }

@@ -69,9 +69,7 @@ uint32_t ReadLinkTarget(char* target) {
   UpdateCrc(sink.bytes, sink.length);
   state.crc = ~state.crc;
   if (state.crc != state.entry.crc32 || undecodable || sink.overflowed) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_BAD_CRC), state.entryPathAnsi, state.crc,
-              state.entry.crc32);
-    ReportFatal(state.formatBuffer);
+    ReportBadCrc();
   }
   return sink.length;
 }
@@ -119,8 +117,7 @@ void MakeLink(const char* target) {
   bool link = DosIsLink(state.entryPath) != FALSE;
   if (!link && DosFindFirst(state.entryPath, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY, &found) == 0) {
     if (found.attribute & DOS_ATTR_DIRECTORY) {
-      wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_CREATE), state.entryPathAnsi);
-      ReportFatal(state.formatBuffer);
+      ReportFatalAbout(MSG_CANT_CREATE, state.entryPathAnsi);
     }
     link = true;
   }
@@ -135,8 +132,7 @@ void MakeLink(const char* target) {
     error = DosMakeLink(state.entryPath, target, TRUE);
   }
   if (error != 0) {
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_CREATE), state.entryPathAnsi);
-    ReportFatal(state.formatBuffer);
+    ReportFatalAbout(MSG_CANT_CREATE, state.entryPathAnsi);
   }
   state.extractedCount++;
 }

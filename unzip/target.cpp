@@ -199,8 +199,7 @@ int CreateFolders() {
     // at work in the folder) is refused as one found there before.
     if (!AvoidLinks()) return 0;
     OemToAnsi(work, work);
-    wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_MAKE_FOLDER), work);
-    ReportFatal(state.formatBuffer);
+    ReportFatalAbout(MSG_CANT_MAKE_FOLDER, work);
   }
   return 1;
 }
@@ -228,8 +227,7 @@ void MakeFolderEntry() {
       state.knownFolder[0] = '\0';
       if (!AvoidLinks()) return;
       OemToAnsi(state.entryPath, state.entryPathAnsi);
-      wnsprintf(state.formatBuffer, FORMAT_BUFFER_SIZE, MessageText(MSG_CANT_MAKE_FOLDER), state.entryPathAnsi);
-      ReportFatal(state.formatBuffer);
+      ReportFatalAbout(MSG_CANT_MAKE_FOLDER, state.entryPathAnsi);
     }
   }
   if (state.entryMode) RememberFolder(state.entryPath, state.entryMode & UNIX_PERMISSIONS);

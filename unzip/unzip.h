@@ -22,6 +22,9 @@ void WalkArchive();
 // Extracts the current entry (state.entry, state.entryPath) to its file,
 // which CreateOutputFile has made.
 void ExtractEntry();
+// The current entry's data did not check out (its CRC-32 against the
+// header's, or data the decoder gave up on): fatal, naming the file.
+[[noreturn]] void ReportBadCrc();
 
 // --check: decodes the current entry's data and compares its CRC, writing
 // nothing; a bad entry is fatal, naming it.

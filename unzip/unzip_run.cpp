@@ -4,6 +4,7 @@
 // closed and the cursor is the arrow again.
 #include "base/abort.h"
 #include "base/config_block.h"
+#include "base/package_file.h"
 #include "base/messages.h"
 #include "base/state.h"
 #include "unzip/unzip.h"
@@ -12,12 +13,7 @@ namespace {
 
 // Moves to the archive's first record.
 void SeekArchive() {
-  uint32_t start = configBlock.archiveOffset;
-  // A refused seek gives -1, which is also the offset 0xFFFFFFFF in 32 bits.
-  LONG at = _llseek(state.packageFile, static_cast<LONG>(start), 0);
-  if (at == HFILE_ERROR || static_cast<uint32_t>(at) != start) {
-    ReportFatal(MessageText(MSG_SEEK_ERROR));
-  }
+  if (!SeekPackage(configBlock.archiveOffset)) ReportFatal(MessageText(MSG_SEEK_ERROR));
 }
 
 // A walk that writes nothing has no window: no status line, no input.

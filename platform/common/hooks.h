@@ -28,6 +28,11 @@ bool RefuseAllocation();
 void BlockMade(void* block);
 bool BlockFreed(void* block);
 
+// Files: asked before every _lread and _lwrite; true makes the call fail as
+// the disk's error would.
+bool RefuseRead();
+bool RefuseWrite();
+
 // The module file of this program, and further loaded modules; nullptr:
 // the system's own.
 const std::string* OwnModulePath();

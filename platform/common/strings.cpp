@@ -1,25 +1,10 @@
-// String helpers of the platform: lstr* and wnsprintf.
+// String helpers of the platform: lstrcmpi and wnsprintf.
 #include <cstdarg>
 #include <cstring>
 
 #include "platform/common/codepages.h"
 #include "platform/common/host.h"
 #include "platform/winapi.h"
-
-// The platform treats a null string as empty rather than failing.
-int lstrlen(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
-
-LPSTR lstrcpy(LPSTR dst, LPCSTR src) {
-  if (!dst) return nullptr;
-  std::memmove(dst, src ? src : "", (src ? std::strlen(src) : 0) + 1);
-  return dst;
-}
-
-LPSTR lstrcat(LPSTR dst, LPCSTR src) {
-  if (!dst) return nullptr;
-  lstrcpy(dst + std::strlen(dst), src);
-  return dst;
-}
 
 // ASCII letters compare equal in either case; the order is that of the
 // lower-case bytes. Other characters compare as they are.

@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/hooks.h"
 #include "platform/common/host.h"
 #include "platform/posix/creation.h"
 #include "platform/posix/modules.h"
@@ -462,6 +463,7 @@ int DosCreateNew(LPCSTR path, int attribute, HFILE* file) {
 UINT _lread(HFILE file, void* buffer, UINT count) {
   OpenFile* f = Lookup(file);
   if (!f || (!buffer && count > 0)) return static_cast<UINT>(HFILE_ERROR);
+  if (hooks::RefuseRead()) return static_cast<UINT>(HFILE_ERROR);
   size_t wanted = count < MAX_TRANSFER ? count : MAX_TRANSFER;
   char* out = static_cast<char*>(buffer);
   if (f->stream) return ReadStream(*f, out, wanted);
@@ -475,6 +477,7 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
   OpenFile* f = Lookup(file);
   if (!f || f->kind == Kind::Read || (!buffer && count > 0)) return static_cast<UINT>(HFILE_ERROR);
+  if (hooks::RefuseWrite()) return static_cast<UINT>(HFILE_ERROR);
   if (count == 0) {
     if (f->stream) return 0;
     if (!FlushWrites(*f) || ftruncate(f->fd, f->position) != 0) return static_cast<UINT>(HFILE_ERROR);

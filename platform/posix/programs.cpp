@@ -297,9 +297,12 @@ UINT ResultOfErrno(int error, const std::string& program) {
 
 // The after-unzip command, started and held at its gate; 0 when none. Its
 // report pipe carries the errno of an exec that failed after all.
-pid_t successor = 0;
-int successorGate = -1;
-int successorReport = -1;
+struct Successor {
+  pid_t pid = 0;
+  int gate = -1;
+  int report = -1;
+};
+Successor successor;
 
 // In the after-unzip command's child: the package's session and streams;
 // it waits for the gate to open (or the package to end) before it runs.
@@ -347,7 +350,7 @@ UINT Start(const char* commandLine, bool asSuccessor) {
   argv.push_back(nullptr);
 
   if (asSuccessor) {
-    if (successor != 0) return host::DOS_OUT_OF_MEMORY;  // one successor only
+    if (successor.pid != 0) return host::DOS_OUT_OF_MEMORY;  // one successor only
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return host::DOS_OUT_OF_MEMORY;
     int gate[2];
@@ -364,9 +367,9 @@ UINT Start(const char* commandLine, bool asSuccessor) {
     }
     close(gate[0]);
     close(report[1]);
-    successor = child;
-    successorGate = gate[1];
-    successorReport = report[0];
+    successor.pid = child;
+    successor.gate = gate[1];
+    successor.report = report[0];
     return host::WINEXEC_STARTED;
   }
 
@@ -424,7 +427,7 @@ UINT WinExecSuccessor(LPCSTR commandLine) {
 
 namespace host {
 
-bool HasSuccessor() { return successor != 0; }
+bool HasSuccessor() { return successor.pid != 0; }
 
 int RunSuccessor() {
   // Like system(): the terminal's Ctrl+C and Ctrl+\ are the program's.
@@ -432,20 +435,20 @@ int RunSuccessor() {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, nullptr);
   sigaction(SIGQUIT, &ignore, nullptr);
-  close(successorGate);
+  close(successor.gate);
   int status = 0;
-  while (waitpid(successor, &status, 0) < 0) {
+  while (waitpid(successor.pid, &status, 0) < 0) {
     if (errno != EINTR) return 127;
   }
-  successor = 0;
+  successor.pid = 0;
   // A command found able to run that still could not be started (its file
   // changed since) is the package's failure, as one found unable to run.
   int error = 0;
   ssize_t n;
   do {
-    n = read(successorReport, &error, sizeof error);
+    n = read(successor.report, &error, sizeof error);
   } while (n < 0 && errno == EINTR);
-  close(successorReport);
+  close(successor.report);
   if (n == static_cast<ssize_t>(sizeof error)) return 1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 127;

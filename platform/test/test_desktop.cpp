@@ -77,12 +77,11 @@ std::unique_ptr<FrontEnd> MakeTestFrontEnd() { return std::make_unique<TestFront
 namespace platform_test {
 
 void UseTestDesktop() {
-  desktop::DestroyAllWindows();
-  desktop::ClearQueue();
+  desktop::ResetWindows();
+  desktop::ResetQueue();
   desktop::ResetCursor();
   desktop::testState = desktop::TestState();
-  desktop::UseFrontEnd(desktop::MakeTestFrontEnd());
-  host::SetThreeDLook(false);
+  desktop::ResetTask(desktop::MakeTestFrontEnd());
 }
 
 void AnswerBoxes(const std::vector<int>& answers) {

@@ -16,10 +16,37 @@ namespace {
 
 constexpr DWORD WINDOWS_395 = 0x5F03;
 
-// Memory: allocations to let through, then to refuse; the live blocks.
-int skipBeforeFailing = -1;
-int failuresLeft = 0;
-int allocationsCounted = 0;
+// Memory, reads and writes: calls to let through, then to refuse, and the
+// calls made since the hook was set.
+struct Failing {
+  int skipBeforeFailing = -1;
+  int failuresLeft = 0;
+  int counted = 0;
+
+  void Set(int skip, int count) {
+    skipBeforeFailing = skip;
+    failuresLeft = skip < 0 ? 0 : count;
+    counted = 0;
+  }
+
+  bool Refuse() {
+    counted++;
+    if (skipBeforeFailing < 0) return false;
+    if (skipBeforeFailing > 0) {
+      skipBeforeFailing--;
+      return false;
+    }
+    if (failuresLeft > 0) {
+      failuresLeft--;
+      return true;
+    }
+    skipBeforeFailing = -1;
+    return false;
+  }
+};
+Failing allocations;
+Failing reads;
+Failing writes;
 
 // Never destroyed: blocks may still be freed at exit, after static
 // destructors have run.
@@ -41,20 +68,9 @@ bool catchFatalExits = false;
 
 namespace hooks {
 
-bool RefuseAllocation() {
-  allocationsCounted++;
-  if (skipBeforeFailing < 0) return false;
-  if (skipBeforeFailing > 0) {
-    skipBeforeFailing--;
-    return false;
-  }
-  if (failuresLeft > 0) {
-    failuresLeft--;
-    return true;
-  }
-  skipBeforeFailing = -1;
-  return false;
-}
+bool RefuseAllocation() { return allocations.Refuse(); }
+bool RefuseRead() { return reads.Refuse(); }
+bool RefuseWrite() { return writes.Refuse(); }
 
 void BlockMade(void* block) { LiveBlockSet().insert(block); }
 
@@ -101,13 +117,12 @@ std::unique_ptr<desktop::FrontEnd> FallbackFrontEnd() { return desktop::MakeTest
 
 namespace platform_test {
 
-void FailAllocations(int skip, int count) {
-  skipBeforeFailing = skip;
-  failuresLeft = skip < 0 ? 0 : count;
-  allocationsCounted = 0;
-}
-
-int AllocationCount() { return allocationsCounted; }
+void FailAllocations(int skip, int count) { allocations.Set(skip, count); }
+int AllocationCount() { return allocations.counted; }
+void FailReads(int skip, int count) { reads.Set(skip, count); }
+int ReadCount() { return reads.counted; }
+void FailWrites(int skip, int count) { writes.Set(skip, count); }
+int WriteCount() { return writes.counted; }
 
 int LiveBlocks() { return static_cast<int>(LiveBlockSet().size()); }
 

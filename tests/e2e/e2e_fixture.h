@@ -77,5 +77,14 @@ class E2eTest : public ::testing::Test {
 #define POSIX_HOST_ONLY(why) \
   if (OnWindows()) GTEST_SKIP() << "a case of the POSIX host only: " << (why)
 
+// Skips a case that preloads the race shim (races.c) in the sanitizer build,
+// whose runtime itself replaces the allocation and system calls the shim
+// takes over; the other builds run it.
+#ifdef KORVEX_SANITIZE
+#define PRELOADS_THE_SHIM() GTEST_SKIP() << "the sanitizer runtime takes the calls the shim would"
+#else
+#define PRELOADS_THE_SHIM() (void)0
+#endif
+
 // Quotes a text as the transcript does.
 std::string Quoted(const std::string& text);

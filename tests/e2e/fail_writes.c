@@ -3,6 +3,7 @@
 //
 //   FAIL_WRITES_NAME   the file's name (the last part of its path)
 //   FAIL_WRITES_AT     "N": the N-th pwrite or write to that file fails;
+//                      "N+": the N-th and every later one (a disk gone bad);
 //                      "close": its close reports the error (and still closes)
 //   FAIL_WRITES_ERRNO  the error number given
 //
@@ -42,7 +43,8 @@ static int Fails(int fd, const char* point) {
   if (strcmp(point, "close") == 0) {
     fail = strcmp(at, "close") == 0;
   } else {
-    fail = ++calls == atoi(at);
+    int n = ++calls;
+    fail = at[strlen(at) - 1] == '+' ? n >= atoi(at) : n == atoi(at);
   }
   if (fail) errno = atoi(error);
   return fail;

@@ -28,6 +28,7 @@ const char* const KERNELS[] = {"with openat2", "without openat2"};
 // a link found before the run gets.
 TEST_F(E2eTest, AFolderSwappedForALinkDuringTheRunSendsNothingOutside) {
   POSIX_HOST_ONLY("the shim is preloaded into a Linux process");
+  PRELOADS_THE_SHIM();
   std::string folder = dir / "in";
   std::string big = support::RandomBytes(300000, 3);
   support::WriteFile(folder + "/a/0big.bin", big);  // packed first
@@ -66,6 +67,7 @@ TEST_F(E2eTest, AFolderSwappedForALinkDuringTheRunSendsNothingOutside) {
 // unless the answer is Yes; unattended, it is kept.
 TEST_F(E2eTest, AFileAppearingAtTheMomentOfCreationIsAskedAbout) {
   POSIX_HOST_ONLY("the shim is preloaded into a Linux process");
+  PRELOADS_THE_SHIM();
   std::string package = Pack({});
   std::string target = out + "/readme.txt";
   std::string asked = "box dialog 0x3 \"Korvex Self-Extractor\" " +

@@ -78,7 +78,11 @@ TEST_F(E2eTest, ASignedPackageChecksItselfAndDamageIsStillRefused) {
   // Every unzip program reads the archive of the signed package.
   ExpectSays(Logged({"/usr/bin/unzip", "-t", signedPackage}), "No errors detected");
   ExpectSays(Logged({"/usr/bin/bsdtar", "-tf", signedPackage}), "docs/guide.txt");
+#ifndef KORVEX_SANITIZE
+  // 7-Zip looks for an archive only in a file's first 8 MB, and the sanitizer
+  // build's stub alone is larger.
   ExpectSays(Logged({"/usr/bin/7zz", "t", signedPackage}), "Everything is Ok");
+#endif
 
   RunResult r = Run(signedPackage, {"click 1"});
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -138,6 +138,7 @@ TEST_F(E2eTest, ARelaunchHandsOverOnlyTheRunningFileAndNeverToAShell) {
   EXPECT_FALSE(support::FileExists(dir / "pwned"));
 
   std::remove(record.c_str());
+  PRELOADS_THE_SHIM();
   env["LD_PRELOAD"] = std::string(KORVEX_BUILD_DIR) + "/tests/bin/libraces.so";
   env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   env["RACES_DELETE_AT_START"] = package;

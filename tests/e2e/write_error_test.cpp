@@ -20,8 +20,11 @@ TEST_F(E2eTest, EveryWriteErrorEndsTheRunAndLeavesOnlyWrittenData) {
     const char* at;
     const char* what;
   };
+  // "2+": the disk refuses every write from the second on, so the data
+  // held back is never written, and the file must not be stretched to the
+  // size it was meant to have.
   const Case cases[] = {{"1", "first write"}, {"2", "a middle write"}, {"3", "the last write, at the date stamp"},
-                        {"close", "the close"}};
+                        {"2+", "every write from the second on"}, {"close", "the close"}};
   for (int error : {EIO, ENOSPC}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", errno " + std::to_string(error));

@@ -37,6 +37,7 @@ std::string EngineTest::MakePackage(const std::vector<ZipEntry>& entries, const 
   if (!package.settings.empty()) {
     std::string strings;
     for (const std::string& s : package.settings) strings += s + '\0';
+    if (package.unterminated) strings.pop_back();
     config.settingsOffset = static_cast<uint32_t>(file.size());
     file += support::RawDeflate(strings, 9);
   }

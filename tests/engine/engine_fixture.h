@@ -25,6 +25,8 @@ struct PackageLayout {
   uint8_t options = 0;
   // The settings strings; none means no settings block.
   std::vector<std::string> settings;
+  // The last string without its NUL, as only a damaged block has it.
+  bool unterminated = false;
 };
 
 class EngineTest : public ::testing::Test {

@@ -167,6 +167,19 @@ TEST_F(EngineTest, SettingsEdgeCases) {
   }
 }
 
+// A block that fills its limit with a fifth string and no NUL after it: the
+// string is read only when the options say there is one.
+TEST_F(EngineTest, AnUnterminatedFifthStringIsDamageOnlyWhenItIsRead) {
+  const std::vector<std::string> settings = {"d", "", "", "", std::string(SETTINGS_MAX_SIZE - 5, 'x')};
+  EXPECT_TRUE(Start(MakePackage({}, {.settings = settings, .unterminated = true})));
+  EXPECT_STREQ(state.unzipFolder, "d");
+  TearDown();
+  SetUp();
+  EXPECT_FALSE(Start(MakePackage({}, {.options = OPT_FIFTH_STRING, .settings = settings, .unterminated = true})));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Korvex Self-Extractor header corrupt.  Possible cause:  bad "
+                                                 "disk or file transfer error"});
+}
+
 TEST_F(EngineTest, MessagesAreLoadedAndTheTemplateKeptAsStored) {
   ASSERT_TRUE(Start(MakePackage({})));
   EXPECT_STREQ(MessageText(MSG_ABORT_QUESTION), "Abort unzip operation?");

@@ -41,6 +41,8 @@ TEST_F(EngineTest, TargetPathsUnderTheFolder) {
       {"C:", "x.txt", "C:\\x.txt"},
       {"", "a/b\\c", "a\\b\\c"},
       {"/tmp/out", "d/e", "\\tmp\\out\\d\\e"},
+      // Only a part that is ".." itself leaves the folder.
+      {"C:\\OUT", "..a/b../.../.x", "C:\\OUT\\..a\\b..\\...\\.x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
@@ -99,6 +101,19 @@ TEST_F(EngineTest, CancelAtAHostileNameEndsTheRun) {
   platform_test::AnswerBoxes({IDCANCEL});
   EXPECT_EQ(Unzip(out), ABORT_CANCELLED);
   EXPECT_EQ(Tree(out), std::vector<std::string>{"first"});
+}
+
+TEST_F(EngineTest, TheLongestTargetLandsAndOneByteMoreIsTurnedAway) {
+  ASSERT_TRUE(Start(MakePackage({})));
+  std::strcpy(state.unzipFolder, "C:\\OUT");
+  const std::string longest(MAX_TARGET_PATH - std::strlen("C:\\OUT\\"), 'n');
+  std::strcpy(state.entryPath, longest.c_str());
+  EXPECT_EQ(BuildTargetPath(), 1);
+  EXPECT_EQ(std::strlen(state.entryPath), size_t{MAX_TARGET_PATH});
+  EXPECT_TRUE(platform_test::Boxes().empty());
+  std::strcpy(state.entryPath, (longest + "n").c_str());
+  EXPECT_EQ(BuildTargetPath(), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File " + longest + "n has a name too long to unzip.  Skipping ..."});
 }
 
 TEST_F(EngineTest, ATargetOverTheLongestPathIsTurnedAway) {

@@ -6,15 +6,6 @@
 
 namespace {
 
-TEST(Strings, CopyConcatenateLength) {
-  char buffer[32];
-  EXPECT_EQ(lstrcpy(buffer, "C:\\OUT"), buffer);
-  EXPECT_EQ(lstrcat(buffer, "\\a.txt"), buffer);
-  EXPECT_STREQ(buffer, "C:\\OUT\\a.txt");
-  EXPECT_EQ(lstrlen(buffer), 12);
-  EXPECT_EQ(lstrlen(nullptr), 0);
-}
-
 TEST(Strings, CompareIgnoresCaseOfAsciiLetters) {
   EXPECT_EQ(lstrcmpi("C:\\TEMP\\KORVEX.EXE", "c:\\temp\\korvex.exe"), 0);
   // Bytes of longer UTF-8 characters are never folded: 0xC3 0xA9 (é) and

@@ -11,18 +11,22 @@ namespace {
 // they can never be confused with another handle.
 char arrowObject;
 char waitObject;
-HCURSOR screenCursor = reinterpret_cast<HCURSOR>(&arrowObject);
-bool keyDown[256];
+
+struct CursorState {
+  HCURSOR screenCursor = reinterpret_cast<HCURSOR>(&arrowObject);
+  bool keyDown[256] = {};
+};
+CursorState cursors;
 
 }  // namespace
 
 HCURSOR ArrowCursor() { return reinterpret_cast<HCURSOR>(&arrowObject); }
 HCURSOR WaitCursor() { return reinterpret_cast<HCURSOR>(&waitObject); }
-HCURSOR ScreenCursor() { return screenCursor; }
-void ResetCursor() { screenCursor = ArrowCursor(); }
+HCURSOR ScreenCursor() { return cursors.screenCursor; }
+void ResetCursor() { cursors = CursorState(); }
 
 void SetKeyState(int virtualKey, bool down) {
-  if (virtualKey >= 0 && virtualKey < 256) keyDown[virtualKey] = down;
+  if (virtualKey >= 0 && virtualKey < 256) cursors.keyDown[virtualKey] = down;
 }
 
 }  // namespace desktop
@@ -35,16 +39,16 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  HCURSOR previous = desktop::screenCursor;
+  HCURSOR previous = desktop::cursors.screenCursor;
   if (cursor != previous) {
-    desktop::screenCursor = cursor;
+    desktop::cursors.screenCursor = cursor;
     desktop::CurrentFrontEnd().CursorChanged(cursor);
   }
   return previous;
 }
 
 short GetKeyState(int virtualKey) {
-  if (virtualKey < 0 || virtualKey >= 256 || !desktop::keyDown[virtualKey]) return 0;
+  if (virtualKey < 0 || virtualKey >= 256 || !desktop::cursors.keyDown[virtualKey]) return 0;
   return static_cast<short>(-0x8000);
 }
 

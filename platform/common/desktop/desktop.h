@@ -78,8 +78,9 @@ Window* NewWindow(WindowKind kind, WNDPROC proc);
 // Every dialog in creation order; the last one not ended is the active one.
 const std::vector<HWND>& Dialogs();
 HWND ActiveDialog();
-// Destroys every window (tests start again from nothing).
-void DestroyAllWindows();
+// Destroys every window: the table as at the program's start (tests start
+// again from nothing).
+void ResetWindows();
 // The dialog's client area on the screen.
 RECT ClientRectOnScreen(const Window* dialog);
 // A control's rectangle on the screen; a dialog's window rectangle.
@@ -125,17 +126,23 @@ void UpdateDefaultLook(Window* dialog);
 // Posts a message as the front-end's input; character (0 = none) is what a
 // key press types, which TranslateMessage makes its WM_CHAR or WM_SYSCHAR.
 void PostInput(const MSG& msg, UINT character = 0);
-void ClearQueue();
+// Empties the queue: its state as at the program's start.
+void ResetQueue();
 
 // ---- Cursors and keys (cursor.cpp)
 HCURSOR ArrowCursor();
 HCURSOR WaitCursor();
 // The cursor on the screen now.
 HCURSOR ScreenCursor();
+// The arrow on the screen and no key down, as at the program's start.
 void ResetCursor();
 void SetKeyState(int virtualKey, bool down);
 
 // ---- Task (task.cpp)
+class FrontEnd;
 bool ThreeDLook();
+// The task as at the program's start (the plain look, no run words), with
+// this front-end.
+void ResetTask(std::unique_ptr<FrontEnd> frontEnd);
 
 }  // namespace desktop

@@ -1,9 +1,11 @@
 // A front-end of the desktop: what shows the model to a user and feeds it
 // the user's input.
 //
-// Three exist: the terminal (ncurses), the script (actions read from a
-// file, a transcript written), and the test front-end of test_hooks.h. The
-// desktop calls the front-end at the moments below; a front-end reads the
+// On the POSIX host four exist: the terminal (ncurses), the script (actions
+// read from a file, a transcript written), the unattended one (nobody at the
+// screen) and the test front-end of test_hooks.h. On the Win32 host the real
+// windows show the dialog and only the script front-end exists, driving them
+// (platform/win32/script_windows.cpp). The desktop calls the front-end at the moments below; a front-end reads the
 // model (desktop.h) and posts input with the helpers at the end of this
 // file, as the messages a real user's keys and mouse would produce.
 #pragma once
@@ -74,7 +76,10 @@ class FrontEnd {
   virtual void Exit(int) {}
 };
 
-// The front-end in use. Without one installed, the test front-end is.
+// The front-end in use. Without one installed, the hooks' fallback is
+// (hooks::FallbackFrontEnd): the test front-end in a test program; in the
+// shipped stub, which chooses its front-end before anything is shown, an
+// abort as a fault of the program.
 FrontEnd& CurrentFrontEnd();
 void UseFrontEnd(std::unique_ptr<FrontEnd> frontEnd);
 bool HasFrontEnd();

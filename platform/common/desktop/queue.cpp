@@ -22,20 +22,25 @@ struct Queued {
   MSG msg;
   UINT character;
 };
-// Made at its first use, never at start-up: a deque allocates as it is
-// made, and the program's start must not need memory it cannot report
-// lacking. Never destroyed: messages may still be posted at exit.
+struct QueueState {
+  // Made at its first use, never at start-up: a deque allocates as it is
+  // made, and the program's start must not need memory it cannot report
+  // lacking. Never destroyed: messages may still be posted at exit.
+  std::deque<Queued>* messages = nullptr;
+  // The key press taken from the queue last (its time, which is unique to
+  // each posted message) and the character it types, for TranslateMessage.
+  DWORD typedAt = 0;
+  UINT typedCharacter = 0;
+  DWORD ticks = 0;
+  // PaintGeneration() when a look at every window last found none to paint.
+  unsigned long nothingSince = ~0ul;
+};
+QueueState queue;
+
 std::deque<Queued>& Queue() {
-  static auto* queue = new std::deque<Queued>();
-  return *queue;
+  if (queue.messages == nullptr) queue.messages = new std::deque<Queued>();
+  return *queue.messages;
 }
-// The key press taken from the queue last (its time, which is unique to each
-// posted message) and the character it types, for TranslateMessage.
-DWORD typedAt = 0;
-UINT typedCharacter = 0;
-DWORD ticks = 0;
-// PaintGeneration() when a look at every window last found none to paint.
-unsigned long nothingSince = ~0ul;
 
 bool InFilter(HWND hwnd, UINT message, HWND window, UINT first, UINT last) {
   if (window != nullptr && hwnd != window && GetParent(hwnd) != window) return false;
@@ -49,8 +54,8 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
     if (!InFilter(it->msg.hwnd, it->msg.message, window, first, last)) continue;
     if (msg != nullptr) *msg = it->msg;
     if (it->character != 0) {
-      typedAt = it->msg.time;
-      typedCharacter = it->character;
+      queue.typedAt = it->msg.time;
+      queue.typedCharacter = it->character;
     }
     if (remove) Queue().erase(it);
     return true;
@@ -59,7 +64,7 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
   // every window that found nothing holds until some window is marked
   // again (hidden windows may keep their marks for the whole run).
   bool everything = window == nullptr && first == 0 && last == 0;
-  if (!PaintsPending() || (everything && nothingSince == PaintGeneration())) return false;
+  if (!PaintsPending() || (everything && queue.nothingSince == PaintGeneration())) return false;
   // A dialog first, then its controls in template order.
   for (HWND d : Dialogs()) {
     Window* dialog = FindWindow(d);
@@ -68,12 +73,12 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
       Window* w = i == 0 ? dialog : FindWindow(h);
       if (w == nullptr || !w->needsPaint || !IsVisibleWindow(w)) continue;
       if (!InFilter(h, WM_PAINT, window, first, last)) continue;
-      if (msg != nullptr) *msg = MSG{h, WM_PAINT, 0, 0, ticks, {0, 0}};
+      if (msg != nullptr) *msg = MSG{h, WM_PAINT, 0, 0, queue.ticks, {0, 0}};
       if (remove) Validate(w);
       return true;
     }
   }
-  if (everything) nothingSince = PaintGeneration();
+  if (everything) queue.nothingSince = PaintGeneration();
   return false;
 }
 
@@ -84,13 +89,15 @@ void PostFirst(const MSG& msg) { Queue().push_front(Queued{msg, 0}); }
 
 void PostInput(const MSG& msg, UINT character) {
   MSG m = msg;
-  m.time = ++ticks;
+  m.time = ++queue.ticks;
   Queue().push_back(Queued{m, character});
 }
 
-void ClearQueue() {
-  Queue().clear();
-  typedCharacter = 0;
+void ResetQueue() {
+  std::deque<Queued>* messages = queue.messages;
+  if (messages != nullptr) messages->clear();
+  queue = QueueState();
+  queue.messages = messages;
 }
 
 }  // namespace desktop
@@ -114,7 +121,7 @@ BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-  if (msg == nullptr || desktop::typedCharacter == 0 || msg->time != desktop::typedAt) return FALSE;
+  if (msg == nullptr || desktop::queue.typedCharacter == 0 || msg->time != desktop::queue.typedAt) return FALSE;
   UINT character;
   if (msg->message == WM_KEYDOWN) {
     character = WM_CHAR;
@@ -124,7 +131,7 @@ BOOL TranslateMessage(const MSG* msg) {
     return FALSE;
   }
   // The character comes before any later input, as the key's own result.
-  desktop::PostFirst(MSG{msg->hwnd, character, desktop::typedCharacter, msg->lParam, msg->time, msg->pt});
+  desktop::PostFirst(MSG{msg->hwnd, character, desktop::queue.typedCharacter, msg->lParam, msg->time, msg->pt});
   return TRUE;
 }
 

@@ -19,13 +19,16 @@ constexpr uintptr_t HANDLE_STEP = 4;
 // Every window made so far, indexed by its handle's number (null once
 // destroyed): a run looks its few windows up after every write, and an index
 // costs nothing. A program makes a few windows per message box, no more.
-std::vector<std::unique_ptr<Window>> windows;
-std::vector<HWND> dialogs;
-uintptr_t nextHandle = FIRST_HANDLE;
-HWND focus = nullptr;
-// Live windows whose needsPaint is set (hidden ones included).
-size_t paintsPending = 0;
-unsigned long paintGeneration = 0;
+struct WindowTable {
+  std::vector<std::unique_ptr<Window>> windows;
+  std::vector<HWND> dialogs;
+  uintptr_t nextHandle = FIRST_HANDLE;
+  HWND focus = nullptr;
+  // Live windows whose needsPaint is set (hidden ones included).
+  size_t paintsPending = 0;
+  unsigned long paintGeneration = 0;
+};
+WindowTable table;
 
 bool HasFrame(const Window* dialog) {
   return (dialog->style & (WS_BORDER | WS_CAPTION | DS_MODALFRAME)) != 0;
@@ -33,13 +36,13 @@ bool HasFrame(const Window* dialog) {
 
 // What a dialog's children lose when their dialog goes: the focus.
 void ForgetFocusIn(HWND window) {
-  if (focus == nullptr) return;
-  if (focus == window) {
-    focus = nullptr;
+  if (table.focus == nullptr) return;
+  if (table.focus == window) {
+    table.focus = nullptr;
     return;
   }
-  Window* f = FindWindow(focus);
-  if (f == nullptr || f->parent == window) focus = nullptr;
+  Window* f = FindWindow(table.focus);
+  if (f == nullptr || f->parent == window) table.focus = nullptr;
 }
 
 }  // namespace
@@ -49,39 +52,34 @@ Window* FindWindow(HWND handle) {
   uintptr_t number = reinterpret_cast<uintptr_t>(handle);
   if (number < FIRST_HANDLE || (number - FIRST_HANDLE) % HANDLE_STEP != 0) return nullptr;
   size_t index = (number - FIRST_HANDLE) / HANDLE_STEP;
-  return index < windows.size() ? windows[index].get() : nullptr;
+  return index < table.windows.size() ? table.windows[index].get() : nullptr;
 }
 
 Window* NewWindow(WindowKind kind, WNDPROC proc) {
   auto window = std::make_unique<Window>();
-  window->handle = reinterpret_cast<HWND>(nextHandle);
-  nextHandle += HANDLE_STEP;
+  window->handle = reinterpret_cast<HWND>(table.nextHandle);
+  table.nextHandle += HANDLE_STEP;
   window->kind = kind;
   window->proc = proc;
   Window* w = window.get();
   size_t index = (reinterpret_cast<uintptr_t>(w->handle) - FIRST_HANDLE) / HANDLE_STEP;
-  if (windows.size() <= index) windows.resize(index + 1);
-  windows[index] = std::move(window);
-  if (kind == WindowKind::Dialog) dialogs.push_back(w->handle);
+  if (table.windows.size() <= index) table.windows.resize(index + 1);
+  table.windows[index] = std::move(window);
+  if (kind == WindowKind::Dialog) table.dialogs.push_back(w->handle);
   return w;
 }
 
-const std::vector<HWND>& Dialogs() { return dialogs; }
+const std::vector<HWND>& Dialogs() { return table.dialogs; }
 
 HWND ActiveDialog() {
-  for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+  for (auto it = table.dialogs.rbegin(); it != table.dialogs.rend(); ++it) {
     Window* d = FindWindow(*it);
     if (d != nullptr && !d->ended && IsVisibleWindow(d)) return *it;
   }
   return nullptr;
 }
 
-void DestroyAllWindows() {
-  windows.clear();
-  paintsPending = 0;
-  dialogs.clear();
-  focus = nullptr;
-}
+void ResetWindows() { table = WindowTable(); }
 
 RECT ClientRectOnScreen(const Window* dialog) {
   RECT r = dialog->rect;
@@ -114,19 +112,19 @@ bool IsVisibleWindow(const Window* window) {
 }
 
 void Invalidate(Window* window) {
-  if (!window->needsPaint) paintsPending++;
+  if (!window->needsPaint) table.paintsPending++;
   window->needsPaint = true;
-  paintGeneration++;
+  table.paintGeneration++;
 }
 
 void Validate(Window* window) {
-  if (window->needsPaint) paintsPending--;
+  if (window->needsPaint) table.paintsPending--;
   window->needsPaint = false;
 }
 
-bool PaintsPending() { return paintsPending != 0; }
+bool PaintsPending() { return table.paintsPending != 0; }
 
-unsigned long PaintGeneration() { return paintGeneration; }
+unsigned long PaintGeneration() { return table.paintGeneration; }
 
 LRESULT DefaultWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = FindWindow(handle);
@@ -292,14 +290,14 @@ BOOL IsWindowVisible(HWND window) {
 }
 
 HWND SetFocus(HWND window) {
-  HWND previous = desktop::focus;
+  HWND previous = desktop::table.focus;
   Window* w = nullptr;
   if (window != nullptr) {
     w = FindWindow(window);
     if (w == nullptr || (w->style & WS_DISABLED) != 0) return nullptr;
   }
   if (window == previous) return previous;
-  desktop::focus = window;
+  desktop::table.focus = window;
   if (previous != nullptr) SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
   if (window != nullptr) SendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
   // The focused push button is the default one while it has the focus.
@@ -314,7 +312,7 @@ HWND SetFocus(HWND window) {
   return previous;
 }
 
-HWND GetFocus() { return desktop::focus; }
+HWND GetFocus() { return desktop::table.focus; }
 
 HWND GetParent(HWND window) {
   Window* w = FindWindow(window);
@@ -406,9 +404,9 @@ BOOL DestroyWindow(HWND window) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     if (parent->lastFocus == window) parent->lastFocus = nullptr;
   }
-  auto& list = desktop::dialogs;
+  auto& list = desktop::table.dialogs;
   list.erase(std::remove(list.begin(), list.end(), window), list.end());
   desktop::Validate(w);
-  desktop::windows[(reinterpret_cast<uintptr_t>(window) - desktop::FIRST_HANDLE) / desktop::HANDLE_STEP].reset();
+  desktop::table.windows[(reinterpret_cast<uintptr_t>(window) - desktop::FIRST_HANDLE) / desktop::HANDLE_STEP].reset();
   return TRUE;
 }

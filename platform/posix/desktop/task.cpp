@@ -40,18 +40,23 @@ constexpr size_t MAX_FOLDER_TEXT = 260;
 // bytes still fit in 16 bits.
 constexpr WORD STACK_SIZE = 14848;
 
-std::unique_ptr<FrontEnd> frontEnd;
-bool threeDLook = false;
 // The instance handle: the address of an object of ours, so it is unique
 // and, like the platform's, far above 32.
 char instanceObject;
 // The program ignores its command line; it gets an empty one. Its words
 // come apart (TASKINFO::commandWords).
 char commandLine[1] = "";
-// The words the environment gives (TASKINFO::arguments), and the pointers
-// to them the program is given; kept for the task's life.
-std::vector<std::string> runWords;
-std::vector<char*> runWordPointers;
+
+struct TaskState {
+  std::unique_ptr<FrontEnd> frontEnd;
+  bool threeDLook = false;
+  // The words the environment gives (TASKINFO::arguments), and the pointers
+  // to them the program is given; kept for the task's life.
+  std::vector<std::string> runWords;
+  std::vector<char*> runWordPointers;
+};
+TaskState task;
+
 // The command line as the C runtime hands it to the program's
 // initialization (glibc calls each .init_array function with argc, argv and
 // envp): the program's entry takes none.
@@ -125,15 +130,20 @@ void OpenInTerminalEmulator() {
 }  // namespace
 
 FrontEnd& CurrentFrontEnd() {
-  if (!frontEnd) frontEnd = hooks::FallbackFrontEnd();
-  return *frontEnd;
+  if (!task.frontEnd) task.frontEnd = hooks::FallbackFrontEnd();
+  return *task.frontEnd;
 }
 
-void UseFrontEnd(std::unique_ptr<FrontEnd> chosen) { frontEnd = std::move(chosen); }
+void UseFrontEnd(std::unique_ptr<FrontEnd> chosen) { task.frontEnd = std::move(chosen); }
 
-bool HasFrontEnd() { return frontEnd != nullptr; }
+bool HasFrontEnd() { return task.frontEnd != nullptr; }
 
-bool ThreeDLook() { return threeDLook; }
+bool ThreeDLook() { return task.threeDLook; }
+
+void ResetTask(std::unique_ptr<FrontEnd> frontEnd) {
+  task = TaskState();
+  task.frontEnd = std::move(frontEnd);
+}
 
 }  // namespace desktop
 
@@ -141,7 +151,7 @@ BOOL InitTask(TASKINFO* info) {
   if (info == nullptr) return FALSE;
   const char* script = std::getenv("KORVEX_SCRIPT");
   const char* folder = std::getenv("KORVEX_FOLDER");
-  desktop::runWords.clear();
+  desktop::task.runWords.clear();
   // A script comes before a folder.
   if ((script == nullptr || *script == '\0') && folder != nullptr && *folder != '\0') {
     // The program's folder takes the platform's longest path: a longer one
@@ -151,9 +161,9 @@ BOOL InitTask(TASKINFO* info) {
                       " bytes a folder may have");
       return FALSE;
     }
-    desktop::runWords = {"--target", folder};
+    desktop::task.runWords = {"--target", folder};
     const char* overwrite = std::getenv("KORVEX_OVERWRITE");
-    if (overwrite != nullptr && std::string(overwrite) == "1") desktop::runWords.push_back("--overwrite");
+    if (overwrite != nullptr && std::string(overwrite) == "1") desktop::task.runWords.push_back("--overwrite");
   }
   info->instance = reinterpret_cast<HINSTANCE>(&desktop::instanceObject);
   info->prevInstance = nullptr;
@@ -162,10 +172,10 @@ BOOL InitTask(TASKINFO* info) {
   info->stackSize = desktop::STACK_SIZE;
   info->commandWordCount = desktop::commandCount > 1 ? desktop::commandCount - 1 : 0;
   info->commandWords = desktop::commandCount > 1 ? desktop::commandVector + 1 : nullptr;
-  desktop::runWordPointers.clear();
-  for (std::string& word : desktop::runWords) desktop::runWordPointers.push_back(word.data());
-  info->argumentCount = static_cast<int>(desktop::runWordPointers.size());
-  info->arguments = desktop::runWordPointers.data();
+  desktop::task.runWordPointers.clear();
+  for (std::string& word : desktop::task.runWords) desktop::task.runWordPointers.push_back(word.data());
+  info->argumentCount = static_cast<int>(desktop::task.runWordPointers.size());
+  info->arguments = desktop::task.runWordPointers.data();
   return TRUE;
 }
 
@@ -256,8 +266,8 @@ void NoteProgramStart(const char* commandLine, UINT result) {
 bool TerminalDesktopActive() { return desktop::HasFrontEnd() && desktop::CurrentFrontEnd().IsTerminal(); }
 
 void SetThreeDLook(bool on) {
-  if (on == desktop::threeDLook) return;
-  desktop::threeDLook = on;
+  if (on == desktop::task.threeDLook) return;
+  desktop::task.threeDLook = on;
   desktop::CurrentFrontEnd().ThreeDLookChanged(on);
 }
 

@@ -69,32 +69,37 @@ constexpr auto INPUT_INTERVAL = std::chrono::milliseconds(10);
 const int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t SIGNAL_COUNT = sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0];
 
-SCREEN* screen = nullptr;
-volatile sig_atomic_t cursesOn = 0;
-int terminalFd = -1;
-termios savedModes;
-bool haveModes = false;
-// The sequences that undo curses' settings, kept where a signal handler can
-// write them without allocating.
-char undo[512];
-size_t undoLength = 0;
-struct sigaction previousActions[SIGNAL_COUNT];
-bool handlersSet = false;
-std::terminate_handler previousTerminate = nullptr;
+// The terminal's session: the curses screen, the modes to restore, the
+// handlers that restore them, and what the screen shows beyond the model.
+struct Session {
+  SCREEN* screen = nullptr;
+  volatile sig_atomic_t cursesOn = 0;
+  int terminalFd = -1;
+  termios savedModes = {};
+  bool haveModes = false;
+  // The sequences that undo curses' settings, kept where a signal handler
+  // can write them without allocating.
+  char undo[512] = {};
+  size_t undoLength = 0;
+  struct sigaction previousActions[SIGNAL_COUNT] = {};
+  bool handlersSet = false;
+  std::terminate_handler previousTerminate = nullptr;
 
-std::set<HWND> shownDialogs;
-std::string lastWords;
+  std::set<HWND> shownDialogs;
+  std::string lastWords;
+};
+Session session;
 
 void AppendUndo(const char* sequence) {
   if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return;
   size_t n = std::strlen(sequence);
-  if (undoLength + n > sizeof undo) return;
-  std::memcpy(undo + undoLength, sequence, n);
-  undoLength += n;
+  if (session.undoLength + n > sizeof session.undo) return;
+  std::memcpy(session.undo + session.undoLength, sequence, n);
+  session.undoLength += n;
 }
 
 void PrepareUndo() {
-  undoLength = 0;
+  session.undoLength = 0;
   // CAN ends an escape sequence that the program may have been cut off in.
   AppendUndo("\030");
   const char* mouseModes = tigetstr("XM");
@@ -109,13 +114,13 @@ void PrepareUndo() {
 
 // Safe in a signal handler: write(2) and tcsetattr(3) only.
 void RestoreFromAnywhere() {
-  if (!cursesOn) return;
-  cursesOn = 0;
+  if (!session.cursesOn) return;
+  session.cursesOn = 0;
   int saved = errno;
-  const char* p = undo;
-  size_t left = undoLength;
+  const char* p = session.undo;
+  size_t left = session.undoLength;
   while (left > 0) {
-    ssize_t n = write(terminalFd, p, left);
+    ssize_t n = write(session.terminalFd, p, left);
     if (n > 0) {
       p += n;
       left -= static_cast<size_t>(n);
@@ -125,22 +130,22 @@ void RestoreFromAnywhere() {
       break;
     }
   }
-  if (haveModes) tcsetattr(terminalFd, TCSADRAIN, &savedModes);
+  if (session.haveModes) tcsetattr(session.terminalFd, TCSADRAIN, &session.savedModes);
   errno = saved;
 }
 
 void EndCurses() {
-  if (!cursesOn) return;
+  if (!session.cursesOn) return;
   endwin();
-  cursesOn = 0;
-  delscreen(screen);
-  screen = nullptr;
+  session.cursesOn = 0;
+  delscreen(session.screen);
+  session.screen = nullptr;
 }
 
 void OnFatalSignal(int signal) {
   RestoreFromAnywhere();
   for (size_t i = 0; i < SIGNAL_COUNT; i++) {
-    if (FATAL_SIGNALS[i] == signal) sigaction(signal, &previousActions[i], nullptr);
+    if (FATAL_SIGNALS[i] == signal) sigaction(signal, &session.previousActions[i], nullptr);
   }
   // Delivered once this handler returns, with the handling it had before
   // (the default one: the program ends by the signal).
@@ -149,7 +154,7 @@ void OnFatalSignal(int signal) {
 
 void OnTerminate() {
   RestoreFromAnywhere();
-  if (previousTerminate != nullptr) previousTerminate();
+  if (session.previousTerminate != nullptr) session.previousTerminate();
   std::abort();
 }
 
@@ -157,21 +162,21 @@ void AtExit() { EndCurses(); }
 
 void SetSignalHandlers() {
   for (size_t i = 0; i < SIGNAL_COUNT; i++) {
-    sigaction(FATAL_SIGNALS[i], nullptr, &previousActions[i]);
+    sigaction(FATAL_SIGNALS[i], nullptr, &session.previousActions[i]);
     // A signal the program was started with ignored stays ignored.
-    if (previousActions[i].sa_handler == SIG_IGN) continue;
+    if (session.previousActions[i].sa_handler == SIG_IGN) continue;
     struct sigaction action = {};
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
     sigaction(FATAL_SIGNALS[i], &action, nullptr);
   }
-  handlersSet = true;
+  session.handlersSet = true;
 }
 
 void PutBackSignalHandlers() {
-  if (!handlersSet) return;
-  for (size_t i = 0; i < SIGNAL_COUNT; i++) sigaction(FATAL_SIGNALS[i], &previousActions[i], nullptr);
-  handlersSet = false;
+  if (!session.handlersSet) return;
+  for (size_t i = 0; i < SIGNAL_COUNT; i++) sigaction(FATAL_SIGNALS[i], &session.previousActions[i], nullptr);
+  session.handlersSet = false;
 }
 
 // Descriptions tried, in order, when TERM names none this machine has,
@@ -272,18 +277,18 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
   void DialogShown(HWND dialog) override {
-    shownDialogs.insert(dialog);
+    session.shownDialogs.insert(dialog);
     Redraw();
   }
 
   void DialogEnded(HWND dialog, int) override {
-    shownDialogs.erase(dialog);
+    session.shownDialogs.erase(dialog);
     const Window* d = FindWindow(dialog);
     const Window* status = FindWindow(GetDlgItem(dialog, ID_STATUS));
     if (d != nullptr && status != nullptr && !status->text.empty()) {
       // The caption holds the package's file name: written to the shell's
       // terminal, its control characters are escaped.
-      lastWords = utf8::Escaped(host::ShownText(d->text + ": " + status->text));
+      session.lastWords = utf8::Escaped(host::ShownText(d->text + ": " + status->text));
     }
   }
 
@@ -310,8 +315,8 @@ class TerminalFrontEnd : public FrontEnd {
     if (released_) return;
     released_ = true;
     EndCurses();
-    if (!lastWords.empty()) {
-      std::fputs((lastWords + "\n").c_str(), stdout);
+    if (!session.lastWords.empty()) {
+      std::fputs((session.lastWords + "\n").c_str(), stdout);
       std::fflush(stdout);
     }
   }
@@ -368,7 +373,7 @@ class TerminalFrontEnd : public FrontEnd {
 
 }  // namespace
 
-bool IsShown(HWND dialog) { return shownDialogs.count(dialog) != 0; }
+bool IsShown(HWND dialog) { return session.shownDialogs.count(dialog) != 0; }
 
 void RestoreAtOnce() { RestoreFromAnywhere(); }
 
@@ -383,27 +388,27 @@ namespace desktop {
 std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why) {
   using namespace terminal;
   ChooseLocale();
-  terminalFd = fileno(stdout);
-  haveModes = tcgetattr(terminalFd, &savedModes) == 0;
+  session.terminalFd = fileno(stdout);
+  session.haveModes = tcgetattr(session.terminalFd, &session.savedModes) == 0;
   // Before curses starts, so that it leaves these signals to us.
   SetSignalHandlers();
-  screen = newterm(nullptr, stdout, stdin);
+  session.screen = newterm(nullptr, stdout, stdin);
   // A TERM this machine has no description of (xterm-kitty over SSH, say):
   // the terminals in use today speak xterm's language, so an xterm
   // description stands in: the built-in one, else the machine's.
-  if (screen == nullptr) screen = NewtermBuiltIn();
+  if (session.screen == nullptr) session.screen = NewtermBuiltIn();
   for (const char* known : FALLBACK_TYPES) {
-    if (screen != nullptr) break;
-    screen = newterm(known, stdout, stdin);
+    if (session.screen != nullptr) break;
+    session.screen = newterm(known, stdout, stdin);
   }
-  if (screen == nullptr) {
+  if (session.screen == nullptr) {
     PutBackSignalHandlers();
     const char* type = std::getenv("TERM");
     why = type != nullptr && *type != '\0' ? std::string("the terminal type ") + type + " (TERM) is unknown"
                                            : "TERM does not name the terminal type";
     return nullptr;
   }
-  cursesOn = 1;
+  session.cursesOn = 1;
   // A terminal that cannot place its cursor (TERM=dumb) cannot show a dialog.
   const char* moveCursor = tigetstr("cup");
   if (moveCursor == nullptr || moveCursor == reinterpret_cast<const char*>(-1)) {
@@ -414,7 +419,7 @@ std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why) {
     return nullptr;
   }
   PrepareUndo();
-  previousTerminate = std::set_terminate(OnTerminate);
+  session.previousTerminate = std::set_terminate(OnTerminate);
   static bool exitHook = false;
   if (!exitHook) exitHook = std::atexit(AtExit) == 0;
   // Ctrl+C still interrupts (and the terminal is put back); Enter reads as

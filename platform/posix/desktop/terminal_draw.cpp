@@ -36,13 +36,16 @@ constexpr wchar_t UPPER_HALF = 0x2580;
 constexpr wchar_t RIGHT_HALF = 0x2590;
 constexpr wchar_t LEFT_HALF = 0x258C;
 
-attr_t inkAttributes[INK_COUNT];
-bool colours = false;
-// Whether the locale can show the block characters of the 3D look.
-bool unicode = false;
-// Drawing is limited to this rectangle (a dialog draws inside its window).
-Cells clip;
-int gaugePermille = -1;
+struct Drawing {
+  attr_t inkAttributes[INK_COUNT] = {};
+  bool colours = false;
+  // Whether the locale can show the block characters of the 3D look.
+  bool unicode = false;
+  // Drawing is limited to this rectangle (a dialog draws inside its window).
+  Cells clip;
+  int gaugePermille = -1;
+};
+Drawing drawing;
 
 struct InkColours {
   Ink ink;
@@ -77,10 +80,10 @@ const InkColours INKS[] = {
 constexpr short BRIGHT_BLACK = 8;
 constexpr short BRIGHT_WHITE = 15;
 
-attr_t Attr(Ink ink) { return inkAttributes[static_cast<int>(ink)]; }
+attr_t Attr(Ink ink) { return drawing.inkAttributes[static_cast<int>(ink)]; }
 
 bool OnScreen(int row, int col) {
-  return row >= 0 && col >= 0 && row < LINES && col < COLS && clip.Contains(col, row);
+  return row >= 0 && col >= 0 && row < LINES && col < COLS && drawing.clip.Contains(col, row);
 }
 
 void Put(int row, int col, wchar_t ch, Ink ink, attr_t extra = A_NORMAL) {
@@ -101,7 +104,7 @@ enum class Line { Vertical, Horizontal, LowerLeft, LowerRight, Stipple };
 void PutLine(int row, int col, Line line, Ink ink) {
   if (!OnScreen(row, col)) return;
   static const wchar_t UNICODE_LINES[] = {0x2502, 0x2500, 0x2514, 0x2518, 0x2592};
-  if (unicode) {
+  if (drawing.unicode) {
     Put(row, col, UNICODE_LINES[static_cast<int>(line)], ink);
     return;
   }
@@ -166,7 +169,7 @@ void DrawEdit(const Window* e) {
   }
   if (ThreeDLook()) {
     // Sunken: dark at the left, light at the right.
-    if (unicode) {
+    if (drawing.unicode) {
       Put(row, cells.left - 1, RIGHT_HALF, Ink::EdgeDark);
       Put(row, cells.right, LEFT_HALF, Ink::EdgeLight);
     } else {
@@ -181,7 +184,7 @@ void DrawCheckBox(const Window* b) {
   Ink face = disabled ? Ink::Disabled : Ink::Face;
   int row = cells.top;
   wchar_t mark = b->check ? L'X' : L' ';
-  if (ThreeDLook() && unicode) {
+  if (ThreeDLook() && drawing.unicode) {
     Put(row, cells.left, RIGHT_HALF, Ink::EdgeDark);
     Put(row, cells.left + 1, mark, disabled ? Ink::Disabled : Ink::Field);
     Put(row, cells.left + 2, LEFT_HALF, Ink::EdgeLight);
@@ -230,10 +233,10 @@ void DrawControl(const Window* c) {
 // " 42% [########------------] " at the right of the bottom frame row,
 // where it hides no text of the dialog.
 void DrawGauge(const Cells& window) {
-  if (gaugePermille < 0) return;
-  int done = gaugePermille * GAUGE_BAR_WIDTH / 1000;
+  if (drawing.gaugePermille < 0) return;
+  int done = drawing.gaugePermille * GAUGE_BAR_WIDTH / 1000;
   char text[GAUGE_BAR_WIDTH + 16];
-  int n = std::snprintf(text, sizeof text, " %3d%% [", gaugePermille / 10);
+  int n = std::snprintf(text, sizeof text, " %3d%% [", drawing.gaugePermille / 10);
   for (int i = 0; i < GAUGE_BAR_WIDTH; i++) text[n++] = i < done ? '#' : '-';
   text[n++] = ']';
   text[n++] = ' ';
@@ -245,18 +248,18 @@ void DrawGauge(const Cells& window) {
 
 void DrawDialog(const Window* d, bool busyHere) {
   Cells window = WindowCells(d);
-  clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, COLS, LINES};
   if (ThreeDLook()) DrawShadow(window);
-  clip = window;
+  drawing.clip = window;
   Fill(window, Ink::Face);
   if (IsFramed(d)) DrawFrame(window, Visible(d->text), busyHere);
   if (busyHere) DrawGauge(window);
-  clip = ClientCells(d);
+  drawing.clip = ClientCells(d);
   for (HWND h : d->children) {
     const Window* c = FindWindow(h);
     if (c != nullptr && IsVisibleWindow(c)) DrawControl(c);
   }
-  clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, COLS, LINES};
 }
 
 // The terminal's cursor stands for the caret of the focused edit field; it
@@ -279,12 +282,12 @@ void PlaceCursor() {
 }  // namespace
 
 void StartInks() {
-  colours = has_colors() && start_color() == OK && COLOR_PAIRS > INK_COUNT;
-  bool sixteen = colours && COLORS >= 16;
+  drawing.colours = has_colors() && start_color() == OK && COLOR_PAIRS > INK_COUNT;
+  bool sixteen = drawing.colours && COLORS >= 16;
   for (const InkColours& c : INKS) {
     int index = static_cast<int>(c.ink);
-    if (!colours) {
-      inkAttributes[index] = c.mono;
+    if (!drawing.colours) {
+      drawing.inkAttributes[index] = c.mono;
       continue;
     }
     short foreground = c.foreground;
@@ -300,23 +303,23 @@ void StartInks() {
       extra = A_NORMAL;
     }
     init_pair(static_cast<short>(index + 1), foreground, background);
-    inkAttributes[index] = COLOR_PAIR(index + 1) | extra;
+    drawing.inkAttributes[index] = COLOR_PAIR(index + 1) | extra;
   }
-  unicode = wcwidth(LOWER_HALF) == 1 && wcwidth(UPPER_HALF) == 1;
-  clip = {0, 0, COLS, LINES};
+  drawing.unicode = wcwidth(LOWER_HALF) == 1 && wcwidth(UPPER_HALF) == 1;
+  drawing.clip = {0, 0, COLS, LINES};
 }
 
 bool Busy() { return ScreenCursor() == WaitCursor(); }
 
-void SetGauge(int permille) { gaugePermille = permille; }
+void SetGauge(int permille) { drawing.gaugePermille = permille; }
 
 bool RedrawGauge() {
   const Window* d = FindWindow(ActiveDialog());
   if (TooSmall() || d == nullptr || !Busy() || BoxOpen() || !IsShown(d->handle) || !IsFramed(d)) return false;
   Cells window = WindowCells(d);
-  clip = window;
+  drawing.clip = window;
   DrawGauge(window);
-  clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, COLS, LINES};
   PlaceCursor();
   refresh();
   return true;
@@ -396,7 +399,7 @@ void DrawShadow(const Cells& w) {
   Cells right = {w.right, w.top + 1, w.right + 2, w.bottom + 1};
   Cells below = {w.left + 2, w.bottom, w.right, w.bottom + 1};
   for (const Cells& part : {right, below}) {
-    if (colours) {
+    if (drawing.colours) {
       Fill(part, Ink::Shadow);
       continue;
     }
@@ -437,7 +440,7 @@ void DrawPushButton(const Cells& cells, const std::string& label, int mnemonic, 
   }
   PutText(row, faceLeft + (faceWidth - shown) / 2, label, 0, label.size(), shown, ink, mnemonic, look.isDefault);
   if (look.pressed) return;
-  if (unicode) {
+  if (drawing.unicode) {
     Put(row, cells.left + faceWidth, LOWER_HALF, Ink::EdgeDark);
     for (int col = cells.left + 1; col <= cells.left + faceWidth; col++) Put(row + 1, col, UPPER_HALF, Ink::EdgeDark);
   } else {
@@ -460,10 +463,10 @@ bool RedrawControl(HWND handle) {
     area.left--;
     area.right++;
   }
-  clip = ClientCells(d);
+  drawing.clip = ClientCells(d);
   Fill(area, Ink::Face);
   DrawControl(c);
-  clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, COLS, LINES};
   PlaceCursor();
   refresh();
   return true;
@@ -493,8 +496,8 @@ bool TooSmall() {
 }
 
 void Redraw() {
-  clip = {0, 0, COLS, LINES};
-  Fill(clip, Ink::Desktop);
+  drawing.clip = {0, 0, COLS, LINES};
+  Fill(drawing.clip, Ink::Desktop);
   if (TooSmall()) {
     // A clipped dialog would still take keys on controls nobody sees: one
     // line asks for room instead, and input waits for it.

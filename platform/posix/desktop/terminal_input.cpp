@@ -32,11 +32,13 @@ struct Pending {
   int result = ERR;
   wint_t code = 0;
 };
-Pending pending;
-
-bool shiftHeld = false;
-// The window that got the last press of the left button.
-HWND captured = nullptr;
+struct InputState {
+  Pending pending;
+  bool shiftHeld = false;
+  // The window that got the last press of the left button.
+  HWND captured = nullptr;
+};
+InputState input;
 
 Event Key(UINT virtualKey, UINT character = 0, bool shift = false) {
   Event e;
@@ -142,7 +144,7 @@ Event FromCharacter(wint_t c) {
         e.alt = true;
         return e;
       }
-      if (result != ERR) pending = {true, result, next};
+      if (result != ERR) input.pending = {true, result, next};
       return Key(VK_ESCAPE, 0x1B);
     }
     default: {
@@ -172,7 +174,7 @@ bool PostMouse(const Event& e) {
   bool release = e.mouse == Event::Mouse::Release || e.mouse == Event::Mouse::Click;
   bool posted = false;
   if (press) {
-    captured = nullptr;
+    input.captured = nullptr;
     if (hit.window == nullptr) return false;
     if (hit.area != HTCLIENT) {
       PostInput(MSG{hit.window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit.area),
@@ -180,12 +182,12 @@ bool PostMouse(const Event& e) {
       return true;
     }
     PostInput(MSG{hit.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(hit.client.x, hit.client.y), 0, hit.screen});
-    captured = hit.window;
+    input.captured = hit.window;
     posted = true;
   }
-  if (release && captured != nullptr) {
-    HWND target = captured;
-    captured = nullptr;
+  if (release && input.captured != nullptr) {
+    HWND target = input.captured;
+    input.captured = nullptr;
     const Window* w = FindWindow(target);
     if (w == nullptr) return posted;
     POINT at = ClientPointOf(w, e.col, e.row);
@@ -200,10 +202,10 @@ bool PostMouse(const Event& e) {
 Event ReadEvent(bool wait) {
   int result;
   wint_t code = 0;
-  if (pending.waiting) {
-    pending.waiting = false;
-    result = pending.result;
-    code = pending.code;
+  if (input.pending.waiting) {
+    input.pending.waiting = false;
+    result = input.pending.result;
+    code = input.pending.code;
   } else {
     timeout(wait ? -1 : 0);
     result = get_wch(&code);
@@ -220,7 +222,7 @@ Event ReadEvent(bool wait) {
 bool PostEvent(const Event& e) {
   if (e.shift) {
     SetKeyState(VK_SHIFT, true);
-    shiftHeld = true;
+    input.shiftHeld = true;
   }
   if (e.kind == Event::Kind::Mouse) return PostMouse(e);
   if (e.kind != Event::Kind::Key) return false;
@@ -231,8 +233,8 @@ bool PostEvent(const Event& e) {
 }
 
 void ReleaseShift() {
-  if (!shiftHeld) return;
-  shiftHeld = false;
+  if (!input.shiftHeld) return;
+  input.shiftHeld = false;
   SetKeyState(VK_SHIFT, false);
 }
 
