@@ -154,10 +154,11 @@ bool TakeWords(int count, char* const* words, RunPolicy& policy, char* why, int 
 bool Compatible(const RunPolicy& policy, char* why, int whySize) {
   const char* action = policy.action == ACTION_DIALOG ? "the dialog" : ActionWordOf(policy.action);
   const bool unzips = policy.action == ACTION_DIALOG || policy.action == ACTION_UNZIP;
-  const char* refused = nullptr;
-  if (policy.overwrite && !unzips) refused = "--overwrite";
-  else if (policy.noRun && !unzips) refused = "--no-run";
-  else if (policy.quiet && policy.action != ACTION_UNZIP && policy.action != ACTION_CHECK) refused = "--quiet";
+  const bool mayBeQuiet = policy.action == ACTION_UNZIP || policy.action == ACTION_CHECK;
+  const char* refused = policy.overwrite && !unzips   ? "--overwrite"
+                        : policy.noRun && !unzips     ? "--no-run"
+                        : policy.quiet && !mayBeQuiet ? "--quiet"
+                                                      : nullptr;
   if (refused == nullptr) return true;
   wnsprintf(why, whySize, "%s does not go with %s", refused, action);
   return false;

@@ -17,12 +17,14 @@
 namespace {
 
 // The environment of a run from a shell or a cron job: no script, no
-// folder, no display.
-const std::map<std::string, std::string> PLAIN = {{"KORVEX_SCRIPT", support::UNSET},
-                                                  {"KORVEX_FOLDER", support::UNSET},
-                                                  {"KORVEX_OVERWRITE", support::UNSET},
-                                                  {"DISPLAY", support::UNSET},
-                                                  {"WAYLAND_DISPLAY", support::UNSET}};
+// folder; on Linux no display (Wine's windows need the test's).
+const std::map<std::string, std::string> PLAIN_ANYWHERE = {
+    {"KORVEX_SCRIPT", support::UNSET}, {"KORVEX_FOLDER", support::UNSET}, {"KORVEX_OVERWRITE", support::UNSET}};
+std::map<std::string, std::string> Plain(bool onWindows) {
+  std::map<std::string, std::string> env = PLAIN_ANYWHERE;
+  if (!onWindows) env.insert({{"DISPLAY", support::UNSET}, {"WAYLAND_DISPLAY", support::UNSET}});
+  return env;
+}
 
 // Windows text ends its lines in CR LF.
 std::string Lines(std::string text) {
@@ -57,7 +59,7 @@ TEST_F(E2eTest, HelpAndRefusedOptionsShowNoDialogAndWriteNothing) {
   std::string package = Pack({});
   std::string transcript = dir / "transcript";
   support::WriteFile(dir / "script", "click 1\n");
-  std::map<std::string, std::string> env = PLAIN;
+  std::map<std::string, std::string> env = Plain(OnWindows());
   env["KORVEX_SCRIPT"] = dir / "script";
   env["KORVEX_TRANSCRIPT"] = transcript;
 
@@ -101,7 +103,7 @@ TEST_F(E2eTest, ListAndCheckReadEveryEntryAndWriteNothing) {
   std::string work = dir / "work";
   support::MakeDirs(work);
 
-  support::ProcessResult list = Start({package, "--list"}, PLAIN, work);
+  support::ProcessResult list = Start({package, "--list"}, Plain(OnWindows()), work);
   EXPECT_EQ(list.exitCode, 0) << list.err;
   EXPECT_EQ(list.err, "");
   support::ProcessResult unzipList = support::Run({"/usr/bin/unzip", "-Z1", package});
@@ -115,10 +117,10 @@ TEST_F(E2eTest, ListAndCheckReadEveryEntryAndWriteNothing) {
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&st.st_mtime));
   EXPECT_NE(Lines(list.out).find("\n3000 " + std::string(when) + " middle.txt\n"), std::string::npos) << list.out;
 
-  support::ProcessResult sound = Start({package, "--check"}, PLAIN, work);
+  support::ProcessResult sound = Start({package, "--check"}, Plain(OnWindows()), work);
   EXPECT_EQ(sound.exitCode, 0) << sound.err;
   EXPECT_EQ(Lines(sound.out), std::to_string(names.size()) + " entries checked, all sound\n");
-  support::ProcessResult quiet = Start({package, "--check", "--quiet"}, PLAIN, work);
+  support::ProcessResult quiet = Start({package, "--check", "--quiet"}, Plain(OnWindows()), work);
   EXPECT_EQ(quiet.exitCode, 0);
   EXPECT_EQ(quiet.out + quiet.err, "");
 
@@ -129,7 +131,7 @@ TEST_F(E2eTest, ListAndCheckReadEveryEntryAndWriteNothing) {
   std::string damaged = dir / "damaged";
   support::WriteFile(damaged, bytes);
   chmod(damaged.c_str(), 0755);
-  support::ProcessResult bad = Start({damaged, "--check"}, PLAIN, work);
+  support::ProcessResult bad = Start({damaged, "--check"}, Plain(OnWindows()), work);
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(Split(Lines(bad.err)).size(), 1u) << bad.err;
@@ -142,7 +144,7 @@ TEST_F(E2eTest, ListAndCheckReadEveryEntryAndWriteNothing) {
 // comes before KORVEX_FOLDER.
 TEST_F(E2eTest, TargetUnzipsWithItsOptions) {
   std::string package = Pack({"--run", "kxrec ran"});
-  std::map<std::string, std::string> env = PLAIN;
+  std::map<std::string, std::string> env = Plain(OnWindows());
   env["KXREC_OUT"] = recordFile;
   env["PATH"] = binDir + ":/usr/bin:/bin";
   if (OnWindows()) env["WINEPATH"] = Shown(std::string(std::getenv("KORVEX_E2E_WINDOWS")) + "/wine-helpers");
@@ -182,9 +184,8 @@ TEST_F(E2eTest, TargetUnzipsWithItsOptions) {
 TEST_F(E2eTest, OverwriteAndNoRunSetTheDialogsBoxes) {
   std::string package = Pack({"--run", "setup.exe"});
   support::WriteFile(dir / "script", "");
-  std::map<std::string, std::string> env = {{"KORVEX_SCRIPT", dir / "script"},
-                                            {"KORVEX_TRANSCRIPT", dir / "transcript"},
-                                            {"TEMP", dir / "temp"}};
+  std::map<std::string, std::string> env = {
+      {"KORVEX_SCRIPT", dir / "script"}, {"KORVEX_TRANSCRIPT", dir / "transcript"}, {"TEMP", dir / "temp"}};
   for (bool options : {false, true}) {
     SCOPED_TRACE(options);
     std::vector<std::string> argv = {package};
@@ -270,7 +271,7 @@ TEST_F(E2eTest, AShippedTreeComesOutWithItsModesLinksAndFolders) {
   // takes something off.
   support::OpenToAll(dir.path());
   mode_t mask = umask(027);
-  support::ProcessResult r = Start(support::Unprivileged({package, "--target", out}), PLAIN);
+  support::ProcessResult r = Start(support::Unprivileged({package, "--target", out}), Plain(OnWindows()));
   umask(022);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "8 file(s) unzipped successfully\n");
@@ -301,7 +302,8 @@ TEST_F(E2eTest, TargetShowsProgressOnATerminal) {
   std::string package = Pack({});
   // script(1) gives the package a terminal for all three streams.
   auto onTerminal = [&](const std::string& options) {
-    return support::Run({"/usr/bin/script", "-qec", package + " --target " + out + options, "/dev/null"}, PLAIN);
+    return support::Run({"/usr/bin/script", "-qec", package + " --target " + out + options, "/dev/null"},
+                        Plain(OnWindows()));
   };
   support::ProcessResult shown = onTerminal("");
   EXPECT_EQ(shown.exitCode, 0) << shown.out;

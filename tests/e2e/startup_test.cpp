@@ -59,7 +59,9 @@ TEST_F(E2eTest, WithoutTerminalOrScriptThePackageSaysHowToRunIt) {
   EXPECT_EQ(p.exitCode, 255);
   ASSERT_FALSE(p.err.empty());
   EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
-  EXPECT_NE(p.err.find("KORVEX_SCRIPT"), std::string::npos);
+  // It names what the recipient can type, not a README they do not have.
+  EXPECT_NE(p.err.find("--target FOLDER"), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("--help"), std::string::npos) << p.err;
   EXPECT_FALSE(support::FileExists(dir / "temp"));
 }
 

@@ -142,8 +142,9 @@ TEST_F(EngineTest, UnattendedEveryQuestionGetsTheAnswerThatLosesNothing) {
   const std::string dosOut = support::DosPath(out);
   const std::vector<platform_test::BoxRecord>& boxes = platform_test::Boxes();
   ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0].text, "File " + dosOut + "\\kept already exists.  Overwrite file? No: kept "
-                           "(--overwrite replaces files)");
+  EXPECT_EQ(boxes[0].text, "File " + dosOut +
+                               "\\kept already exists.  Overwrite file? No: kept "
+                               "(--overwrite replaces files)");
   EXPECT_EQ(boxes[0].style, UINT{MB_YESNOCANCEL | MB_DEFBUTTON2});
   EXPECT_EQ(boxes[0].answer, IDNO);
   EXPECT_EQ(boxes[1].style, UINT{MB_OKCANCEL});
