@@ -9,7 +9,7 @@
 //
 // Asked for (--target without --quiet) and with standard error on a
 // terminal, an unzip run shows a progress line there, redrawn in place a
-// few times a second: the share of the package read and the status line's
+// few times a second: the share of the archive done (SetRunProgress) and the status line's
 // "Unzipping NAME". It is wiped before any other line and at the end, so
 // that what stays on the terminal is what a run without it writes.
 #include <sys/ioctl.h>
@@ -26,7 +26,6 @@
 #include "platform/common/desktop/front_end.h"
 #include "platform/common/host.h"
 #include "platform/common/utf8.h"
-#include "platform/posix/files.h"
 
 namespace desktop {
 
@@ -59,6 +58,12 @@ class UnattendedFrontEnd : public FrontEnd {
     DrawProgress();
   }
 
+  void FailureReason(const std::string& why) override {
+    WipeProgress();
+    std::fprintf(stderr, "%s\n", utf8::Escaped(why).c_str());
+    std::fflush(stderr);
+  }
+
   int ShowMessageBox(const MessageBoxRequest& box) override {
     WipeProgress();
     // The texts hold names from the package: no control character of
@@ -76,12 +81,15 @@ class UnattendedFrontEnd : public FrontEnd {
 
  private:
   void DrawProgress() {
-    long long position = 0;
-    long long size = 0;
+    // The share of the archive the run has done, as the terminal's gauge.
+    DWORD done = 0;
+    DWORD total = 0;
+    host::RunProgress(&done, &total);
     std::string line;
-    if (host::ReadProgressOfOwnFile(&position, &size) && size > 0) {
+    if (total > 0) {
       char percent[8];
-      std::snprintf(percent, sizeof percent, "%3d%% ", static_cast<int>(std::min(position, size) * 100 / size));
+      std::snprintf(percent, sizeof percent, "%3d%% ",
+                    static_cast<int>(std::min<unsigned long long>(done, total) * 100 / total));
       line = percent;
     }
     const Window* status = FindWindow(GetDlgItem(ActiveDialog(), ID_STATUS));
