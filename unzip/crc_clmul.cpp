@@ -78,7 +78,7 @@ KORVEX_CLMUL uint32_t CrcFoldClmul(uint32_t crc, const uint8_t* p, size_t count)
   const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
   a = _mm_xor_si128(_mm_srli_si128(a, 8), _mm_clmulepi64_si128(a, k, 0x10));
   // 96 bits to 64.
-  __m128i k64 = _mm_cvtsi64_si128(static_cast<long long>(FOLD_TO_64));
+  __m128i k64 = _mm_set_epi64x(0, static_cast<long long>(FOLD_TO_64));  // (_mm_cvtsi64_si128 is 64-bit only)
   a = _mm_xor_si128(_mm_srli_si128(a, 4), _mm_clmulepi64_si128(_mm_and_si128(a, low32), k64, 0x00));
   // Barrett: q = (a mod x^32) * floor(x^64/P), then a - (q mod x^32) * P.
   __m128i barrett = Constants(BARRETT);

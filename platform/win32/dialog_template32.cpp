@@ -68,7 +68,7 @@ unsigned ClassAtom(const std::string& name) {
 
 }  // namespace
 
-bool Win32DialogTemplate(const void* win3Template, std::vector<uint8_t>* result) {
+bool Win32DialogTemplate(const void* win3Template, const std::string& uiFont, std::vector<uint8_t>* result) {
   desktop::DialogTemplate t;
   if (!desktop::ParseDialogTemplate(win3Template, &t)) return false;
   result->clear();
@@ -85,7 +85,7 @@ bool Win32DialogTemplate(const void* win3Template, std::vector<uint8_t>* result)
   w.Text(host::Text(t.caption.c_str()));
   if (t.style & DS_SETFONT) {
     w.Word(static_cast<unsigned>(t.pointSize));
-    w.Text(host::Text(t.font.c_str()));
+    w.Text(uiFont.empty() ? host::Text(t.font.c_str()) : uiFont);
   }
   for (const desktop::DialogItem& item : t.items) {
     w.AlignDword();

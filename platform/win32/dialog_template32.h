@@ -10,11 +10,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace host {
 
-// false when the Windows 3.x template cannot be read.
-bool Win32DialogTemplate(const void* win3Template, std::vector<uint8_t>* result);
+// false when the Windows 3.x template cannot be read. A template that names
+// a font gets `uiFont` in its place when that is not "" (the system's UI
+// font, whose links reach every script a name may hold), at the template's
+// point size; the template itself is left as it is.
+bool Win32DialogTemplate(const void* win3Template, const std::string& uiFont, std::vector<uint8_t>* result);
 
 }  // namespace host

@@ -122,6 +122,9 @@ bool Update(void* window);
 bool WindowRect(void* window, int32_t rect[4]);
 bool SetPosition(void* window, void* after, int x, int y, int cx, int cy, unsigned flags);
 int SystemMetric(int index);
+// The face name of the system's UI font (that of message boxes: Segoe UI on
+// Windows 10 and 11, Tahoma under Wine), or "" when the system gives none.
+std::string UiFont();
 int ShowMessageBox(void* owner, const std::string& text, const std::string& title, unsigned style);
 
 struct Message {

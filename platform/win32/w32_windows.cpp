@@ -105,6 +105,13 @@ bool SetPosition(void* window, void* after, int x, int y, int cx, int cy, unsign
 
 int SystemMetric(int index) { return GetSystemMetrics(index); }
 
+std::string UiFont() {
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return "";
+  return Utf8(metrics.lfMessageFont.lfFaceName);
+}
+
 int ShowMessageBox(void* owner, const std::string& text, const std::string& title, unsigned style) {
   return MessageBoxW(Window(owner), Wide(text).c_str(), Wide(title).c_str(), style);
 }

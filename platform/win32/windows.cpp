@@ -92,7 +92,7 @@ w32::Message FromMSG(const MSG& from) {
 
 int DialogBoxIndirect(HINSTANCE, const void* dialogTemplate, HWND owner, DLGPROC procedure) {
   std::vector<uint8_t> win32Template;
-  if (procedure == nullptr || !host::Win32DialogTemplate(dialogTemplate, &win32Template)) return -1;
+  if (procedure == nullptr || !host::Win32DialogTemplate(dialogTemplate, w32::UiFont(), &win32Template)) return -1;
   DLGPROC outer = dialogProc;
   dialogProc = procedure;
   intptr_t result = w32::RunDialog(win32Template, Handle(scripted::OwnerFor(owner)), DialogEdge);

@@ -67,17 +67,37 @@ TEST(WindowsStub, NamesItWouldPassOverAreListedInOneRun) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-TEST(WindowsStub, LinkEntriesOfAZipAreListed) {
+// Links are packed as links from a ZIP and from a folder alike, and the
+// Windows stub passes them over: both are listed, with the other problems of
+// the input in the same run. Followed, a folder's link is a file like any.
+TEST(WindowsStub, LinksAreListedFromEitherInput) {
   TempDir dir;
   support::WriteFile(dir / "stub.exe", WindowsStub());
   support::WriteFile(dir / "in/target.txt", "t");
+  support::WriteFile(dir / "in/sub/nul.txt", "n");
   ASSERT_EQ(symlink("target.txt", (dir / "in/link").c_str()), 0);
-  ASSERT_EQ(pack::RunTool("zip", {"-q", "-y", "-r", dir / "in.zip", "."}, dir / "in").exitCode, 0);
-  support::ProcessResult r = pack::Pack({"--stub", dir / "stub.exe", "-o", dir / "pkg.exe", dir / "in.zip"});
-  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(symlink("../target.txt", (dir / "in/sub/inner").c_str()), 0);
+  ASSERT_EQ(pack::RunTool("zip", {"-q", "-y", dir / "in.zip", "link", "sub/inner", "sub/nul.txt", "target.txt"}, dir / "in")
+                .exitCode,
+            0);
+  const std::string listed =
+      "korvex-pack: \"link\": a symbolic link; the Windows stub would pass it over\n"
+      "korvex-pack: \"sub/inner\": a symbolic link; the Windows stub would pass it over\n"
+      "korvex-pack: \"sub/nul.txt\": a device name (in \"nul.txt\"); the Windows stub would pass it over "
+      "(--allow-skipped packs such names all the same)\n"
+      "korvex-pack: 3 problems; nothing written\n";
+  for (const std::string& input : {dir / "in.zip", dir / "in"}) {
+    SCOPED_TRACE(input);
+    support::ProcessResult r = pack::Pack({"--stub", dir / "stub.exe", "-o", dir / "pkg.exe", input});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, listed);
+    EXPECT_FALSE(support::FileExists(dir / "pkg.exe"));
+  }
+  support::ProcessResult r =
+      pack::Pack({"--stub", dir / "stub.exe", "--follow-links", "-o", dir / "pkg.exe", dir / "in"});
   EXPECT_EQ(r.err,
-            "korvex-pack: \"link\": a symbolic link; the Windows stub would pass it over (--allow-skipped packs such "
-            "names all the same)\n");
+            "korvex-pack: \"sub/nul.txt\": a device name (in \"nul.txt\"); the Windows stub would pass it over "
+            "(--allow-skipped packs such names all the same)\n");
 }
 
 }  // namespace

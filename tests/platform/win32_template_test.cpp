@@ -44,7 +44,7 @@ struct Reader {
   }
 };
 
-TEST(Win32DialogTemplate, KeepsEveryFieldAndAlignsEachItem) {
+void Converted(const std::string& uiFont, const std::u16string& writtenFont) {
   const DWORD dialogStyle = WS_POPUP | WS_CAPTION | DS_SETFONT | DS_MODALFRAME;
   const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
   const DWORD editStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL;
@@ -58,7 +58,7 @@ TEST(Win32DialogTemplate, KeepsEveryFieldAndAlignsEachItem) {
   t.Word(1).Word(2).Word(3).Word(4).Word(7).Dword(WS_CHILD).String("MyClass").Byte(0xFF).Word(42).Byte(0);
 
   std::vector<uint8_t> out;
-  ASSERT_TRUE(host::Win32DialogTemplate(t.b.data(), &out));
+  ASSERT_TRUE(host::Win32DialogTemplate(t.b.data(), uiFont, &out));
   Reader r{out};
   EXPECT_EQ(r.Dword(), dialogStyle);
   EXPECT_EQ(r.Dword(), 0u);  // extended style
@@ -71,7 +71,7 @@ TEST(Win32DialogTemplate, KeepsEveryFieldAndAlignsEachItem) {
   EXPECT_EQ(r.Word(), 0u);  // the dialog class
   EXPECT_EQ(r.Text(), u"Caf\u00e9 \u20ac \U0001F600");
   EXPECT_EQ(r.Word(), 8u);
-  EXPECT_EQ(r.Text(), u"MS Sans Serif");
+  EXPECT_EQ(r.Text(), writtenFont);
 
   struct Expected {
     DWORD style;
@@ -113,9 +113,24 @@ TEST(Win32DialogTemplate, KeepsEveryFieldAndAlignsEachItem) {
   EXPECT_EQ(r.pos, out.size());
 }
 
+// The template's font, or the system's UI font in its place (names of any
+// length: the items after it stay aligned), at the template's point size.
+TEST(Win32DialogTemplate, KeepsEveryFieldAndAlignsEachItem) {
+  struct Font {
+    std::string ui;
+    std::u16string written;
+  };
+  for (const Font& font : {Font{"", u"MS Sans Serif"}, Font{"Segoe UI", u"Segoe UI"},
+                           Font{"Microsoft JhengHei UI", u"Microsoft JhengHei UI"},
+                           Font{"\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91", u"\u5FAE\u8F6F\u96C5\u9ED1"}}) {
+    SCOPED_TRACE(font.ui);
+    Converted(font.ui, font.written);
+  }
+}
+
 TEST(Win32DialogTemplate, RefusesWhatCannotBeRead) {
   std::vector<uint8_t> out;
-  EXPECT_FALSE(host::Win32DialogTemplate(nullptr, &out));
+  EXPECT_FALSE(host::Win32DialogTemplate(nullptr, "", &out));
 }
 
 }  // namespace

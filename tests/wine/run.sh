@@ -335,8 +335,58 @@ case_abort_by_click() {
   [ "$size" -lt 300000000 ] || fail "the run was not aborted: big.bin is complete"
 }
 
+# What Windows reads of a package before running it: the icon Explorer
+# shows, the version on the Details tab, and the manifest: run as the user
+# who starts it (no elevation for a setup*.exe), DPI aware, tested up to
+# Windows 10 and 11.
+case_resources() {
+  current="a package's icon, version and manifest"
+  local dir=$work/resources
+  make_input "$dir/in"
+  "$pack" --stub "$stub" -o "$dir/setup.exe" "$dir/in" || { fail "pack"; return; }
+  cp "$probe" "$dir/probe.exe"
+  (cd "$dir" && KORVEX_PROBE_LOG=$(winpath "$dir/log") "$wine" probe.exe resources "$(winpath "$dir/setup.exe")" \
+    >/dev/null 2>&1)
+  local want
+  for want in '^icon 1$' '^version Korvex Self-Extractor [0-9]+\.[0-9]+\.[0-9]+$' 'level="asInvoker"' \
+      '<dpiAware [^>]*>true</dpiAware>' '<dpiAwareness [^>]*>PerMonitorV2, System</dpiAwareness>' \
+      'supportedOS Id="\{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a\}"'; do
+    grep -Eq "$want" "$dir/log" 2>/dev/null || fail "no $want in: $(cat "$dir/log" 2>/dev/null)"
+  done
+  # And it runs as one.
+  start "$dir/setup.exe"
+  keys "$DIALOG" key Escape
+  expect_exit 0
+}
+
+# The dialog at 100 % and 150 % scaling (Wine's LogPixels 96 and 144): laid
+# out in dialog units of its font, it grows with the scale (on Windows the
+# manifest, checked above, keeps it sharp instead of stretched); a Chinese
+# folder name shows in the system's UI font. SHOTS gets both.
+case_scaling() {
+  current="the dialog at 100 % and 150 %"
+  local dir=$work/scaling dpi w widths=()
+  make_input "$dir/in"
+  "$pack" --stub "$stub" --folder 'C:\下载\中文文件夹' -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
+  for dpi in 96 144; do
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    "$wineserver" -k 2>/dev/null
+    start "$dir/pkg.exe"
+    w=$(window "$DIALOG") || { fail "no dialog at $dpi"; return; }
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    widths+=("$WIDTH")
+    shot "$DIALOG" "dialog-$dpi-dpi"
+    keys "$DIALOG" key Escape
+    expect_exit 0
+  done
+  "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+  # 150 % of the width, give or take the frame and rounding of dialog units.
+  [ $((widths[1] * 100)) -ge $((widths[0] * 140)) ] && [ $((widths[1] * 100)) -le $((widths[0] * 160)) ] ||
+    fail "the dialog is ${widths[0]} pixels wide at 96 dpi and ${widths[1]} at 144"
+}
+
 cases=(${KORVEX_WINE_CASES:-case_unzip_typed_folder case_overwrite_prompt case_help_and_about case_intro_box case_run_archiver case_shift_run_archiver
-       case_after_unzip_command case_command_not_found case_planted_library case_abort_by_click})
+       case_after_unzip_command case_command_not_found case_planted_library case_abort_by_click case_resources case_scaling})
 for c in "${cases[@]}"; do
   before=$failures
   "$c"

@@ -25,6 +25,17 @@ wine_env_start() {
   "$wine" wineboot -i >/dev/null 2>&1
   "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   [ -d /usr/share/wine/fonts ] && cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
+  # As on Windows, the UI font (Tahoma here) reaches a Chinese, Japanese and
+  # Korean font for the characters it lacks: through the font link of GDI,
+  # and through Uniscribe's fallback for the Han script, which edit controls
+  # take (fonts-wqy-microhei).
+  local cjk=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+  if [ -f "$cjk" ]; then
+    cp "$cjk" "$WINEPREFIX/drive_c/windows/Fonts/"
+    "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+      /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+    "$wine" reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 696e6168 /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  fi
   return 0
 }
 
