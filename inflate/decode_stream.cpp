@@ -28,10 +28,8 @@ constexpr unsigned MAX_LITERAL_CODES = 286;
 constexpr unsigned MAX_DISTANCE_CODES = 30;
 // The fixed literal/length code numbers 288 symbols, two of them unused.
 constexpr unsigned FIXED_LITERAL_CODES = 288;
-// Root widths of the fixed codes and of the code-length code: each as wide
-// as the code's longest lengths, so that every symbol takes one lookup.
-constexpr uint16_t FIXED_LITERAL_BITS = 9;
-constexpr uint16_t FIXED_DISTANCE_BITS = 5;
+// The root width of the code-length code: as wide as its longest codes, so
+// that every symbol takes one lookup.
 constexpr uint16_t CODE_LENGTH_BITS = 7;
 
 // The tables of one block, released when its decoder returns, whatever way.
@@ -113,7 +111,7 @@ uint16_t DecodeFixedBlock(Decoder& d) {
   for (; symbol < FIXED_LITERAL_CODES; symbol++) lengths[symbol] = 8;
 
   BlockTables tables;
-  uint16_t literalBits = FIXED_LITERAL_BITS;
+  uint16_t literalBits = LITERAL_LOOKUP_BITS;
   // Both codes are fixed: the literal/length code is complete, and thirty
   // 5-bit distance codes leave 2 of 32 patterns unused, which is accepted.
   // Only the memory for their tables can fail.
@@ -122,7 +120,7 @@ uint16_t DecodeFixedBlock(Decoder& d) {
     return DECODE_NO_MEMORY;
   }
   for (symbol = 0; symbol < MAX_DISTANCE_CODES; symbol++) lengths[symbol] = 5;
-  uint16_t distanceBits = FIXED_DISTANCE_BITS;
+  uint16_t distanceBits = DISTANCE_LOOKUP_BITS;
   if (BuildHuffmanTable(lengths, MAX_DISTANCE_CODES, 0, DISTANCE_BASE, DISTANCE_EXTRA, &tables.distance,
                         &distanceBits) == CODE_NO_MEMORY) {
     return DECODE_NO_MEMORY;

@@ -1,14 +1,17 @@
 // The symbols of a Huffman block: literals, matches and the end of block.
 //
 // This is where the time goes, so there are two loops over the same format.
-// The fast loop runs while the turn of the window has room for the longest
-// match and the current input piece has a few words left: it keeps a 64-bit
+// The fast loop runs while the turn of the window has room for a byte and
+// the current input piece has a few words left: it keeps a 64-bit
 // bit buffer, refilled with one 8-byte load that always leaves 56 bits or
 // more (enough for three literals from a root of up to 11 bits and the
 // lookup after them, or a length; a distance refills again when it may need
 // to), takes each table entry with one load and one shift (a code and its
-// extra bits together), never passes the turn's end and copies matches by
-// whole words.
+// extra bits together) and copies matches by whole words. The symbol that
+// fills a turn it writes whole, past the turn's end (into the next turn's
+// place, or the spare bytes after the ring), and stops: the turn is passed
+// on then, before anything else is read or written, as the careful loop
+// would have passed it the moment it filled.
 // The careful loop decodes one symbol at a time, fetching input a byte at a
 // time only as far as the next lookup needs it and passing the window on
 // the moment it fills; it covers the end of each input piece, the end of
@@ -17,6 +20,9 @@
 // block at the same symbol with the same result and the same window.
 #include <cstddef>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include "inflate/decoder.h"
 #include "inflate/inflate.h"
@@ -211,16 +217,23 @@ inline uint8_t* PlaceMatch(Decoder& d, uint8_t* const window, uint8_t* out, unsi
   return out + length;
 }
 
-// Symbols are decoded while the window has room for three literals and the
-// longest match, and the input piece holds the two refills a turn of the
-// loop may take: each loads 8 bytes and moves on by at most 7, so two read
-// at most 15 bytes. The fewer bytes left to the careful loop at the end of each
-// piece, the better.
-constexpr unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 3;  // from the turn's start
+// The fast loops index the roots with constant masks: every root is
+// exactly as wide as inflate.h's lookup widths.
+constexpr unsigned LITERAL_MASK = (1u << LITERAL_LOOKUP_BITS) - 1;
+constexpr unsigned DISTANCE_MASK = (1u << DISTANCE_LOOKUP_BITS) - 1;
+
+// The fast loop decodes symbols while the turn has room for a byte, and the
+// input piece holds the two refills a turn of the loop may take: each loads
+// 8 bytes and moves on by at most 7, so two read at most 15 bytes. The fewer
+// bytes left to the careful loop at the end of each piece, the better. The
+// tail after it, which never passes a turn's end, needs room for three
+// literals and the longest match.
+constexpr unsigned TAIL_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH - 3;  // from the turn's start
 constexpr ptrdiff_t FAST_INPUT_LIMIT = 16;
-// The widest literal/length root the fast loop takes: three literals and the
-// lookup of the code after them fit one refill's 56 bits.
-constexpr unsigned FAST_LITERAL_BITS = 11;
+// The literal/length root's width: three literals and the lookup of the
+// code after them fit one refill's 56 bits.
+constexpr unsigned FAST_LITERAL_BITS = LITERAL_LOOKUP_BITS;
+static_assert(4 * FAST_LITERAL_BITS <= 56, "three literals and a lookup per refill");
 // The bits a distance takes at most (code and extra bits), and then the
 // root lookup of the next literal/length code: a refill first when fewer
 // are there.
@@ -229,8 +242,8 @@ constexpr unsigned DISTANCE_AND_NEXT_BITS = 15 + 13 + FAST_LITERAL_BITS;
 // code and its extra bits.
 constexpr unsigned TAIL_SYMBOL_BITS = 15 + 5 + 15 + 13;
 
-int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits, HuffmanEntry* const* distance,
-                      unsigned distanceBits) {
+// The fast loop's body, compiled into each of the loops below.
+[[gnu::always_inline]] inline int FastLoop(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
   uint8_t* const window = d.window;
   const uint8_t* in = d.inputPtr;
   const uint8_t* const inStart = in;
@@ -242,13 +255,11 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   // read of the count masks them off.
   unsigned count = d.bitCount;
   uint8_t* out = window + d.windowPos;
-  uint8_t* const outLimit = window + TurnStart(d.windowPos) + FAST_WINDOW_LIMIT;
+  uint8_t* const turnEnd = window + TurnStart(d.windowPos) + WINDOW_SIZE;
   // The roots apart from the lists: a store into the window may alias a
   // list, not a root held in a register.
   const HuffmanEntry* const literalRoot = literal[0];
   const HuffmanEntry* const distanceRoot = distance[0];
-  const unsigned literalMask = BIT_MASK[literalBits];
-  const unsigned distanceMask = BIT_MASK[distanceBits];
   int status = FAST_STOPPED;
 
   // Fills the buffer to 56 bits or more with whole bytes. Bits above the
@@ -281,22 +292,22 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   // the work before it (a match copy above all) and no refill lies on the
   // chain from one entry to the next.
   refill();
-  HuffmanEntry e = literalRoot[bits & literalMask];
-  while (out <= outLimit && in <= inLimit) {
+  HuffmanEntry e = literalRoot[bits & LITERAL_MASK];
+  while (out < turnEnd && in <= inLimit) {
     uint64_t before = take(e);
     // Up to three literals from the root: their codes and the lookup after
     // them take at most 4 * 11 of the 56 bits.
     if (IsLiteral(e)) {
       *out++ = static_cast<uint8_t>(EntryData(e));
-      e = literalRoot[bits & literalMask];
+      e = literalRoot[bits & LITERAL_MASK];
       before = take(e);
       if (IsLiteral(e)) {
         *out++ = static_cast<uint8_t>(EntryData(e));
-        e = literalRoot[bits & literalMask];
+        e = literalRoot[bits & LITERAL_MASK];
         before = take(e);
         if (IsLiteral(e)) {
           *out++ = static_cast<uint8_t>(EntryData(e));
-          e = literalRoot[bits & literalMask];
+          e = literalRoot[bits & LITERAL_MASK];
           refill();
           continue;
         }
@@ -310,7 +321,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
         before = take(e);
         if (IsLiteral(e)) {
           *out++ = static_cast<uint8_t>(EntryData(e));
-          e = literalRoot[bits & literalMask];
+          e = literalRoot[bits & LITERAL_MASK];
           refill();
           continue;
         }
@@ -325,7 +336,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     // Two literals and a length leave 14 bits or more: enough for the
     // distance root. Then a refill if the distance and the next lookup may
     // need more.
-    e = distanceRoot[bits & distanceMask];
+    e = distanceRoot[bits & DISTANCE_MASK];
     if ((count & 0xFF) < DISTANCE_AND_NEXT_BITS) refill();
     // A distance code has no literals and no end: anything exceptional is a
     // link or an invalid code.
@@ -342,7 +353,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
     }
     before = take(e);
     const unsigned dist = EntryData(e) + extraOf(before, e);
-    e = literalRoot[bits & literalMask];
+    e = literalRoot[bits & LITERAL_MASK];
     refill();
 
     out = PlaceMatch(d, window, out, dist, length);
@@ -365,25 +376,52 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   return status;
 }
 
+// The fast loop for any processor of the architecture, and, on x86, for one
+// with BMI2, whose shifts by a count in any register and extraction of the
+// low bits (a code's extra bits) take the shifting and masking of every
+// entry out of the chain through the count register: a sixth faster on
+// text. The processor is asked once.
+int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
+  return FastLoop(d, literal, distance);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("bmi2")]] int DecodeSymbolsFastBmi2(Decoder& d, HuffmanEntry* const* literal,
+                                                  HuffmanEntry* const* distance) {
+  return FastLoop(d, literal, distance);
+}
+
+bool ProcessorHasBmi2() {
+  unsigned a, b, c, dx;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &dx) && (b & bit_BMI2) != 0;
+}
+
+int DecodeSymbolsFastest(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
+  static const bool bmi2 = ProcessorHasBmi2();
+  return bmi2 ? DecodeSymbolsFastBmi2(d, literal, distance) : DecodeSymbolsFast(d, literal, distance);
+}
+#else
+int DecodeSymbolsFastest(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
+  return DecodeSymbolsFast(d, literal, distance);
+}
+#endif
+
 // Near the end of an input piece, where the fast loop stops, symbols are
 // still decoded one at a time while the bits in the buffer and the rest of
 // the piece are enough for any symbol: the buffer is filled a byte at a
 // time, and the careful loop is left only the last few bytes, where a
 // symbol may need the next piece. Kept apart from the fast loop, whose
 // registers it would otherwise crowd.
-[[gnu::noinline]] int DecodeSymbolsTail(Decoder& d, HuffmanEntry* const* literal, unsigned literalBits,
-                                        HuffmanEntry* const* distance, unsigned distanceBits) {
+[[gnu::noinline]] int DecodeSymbolsTail(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
   uint8_t* const window = d.window;
   const uint8_t* in = d.inputPtr;
   const uint8_t* const inEnd = in + d.inputCount;
   uint64_t bits = d.bitBuffer;
   unsigned count = d.bitCount;
   uint8_t* out = window + d.windowPos;
-  uint8_t* const outLimit = window + TurnStart(d.windowPos) + FAST_WINDOW_LIMIT;
+  uint8_t* const outLimit = window + TurnStart(d.windowPos) + TAIL_WINDOW_LIMIT;
   const HuffmanEntry* const literalRoot = literal[0];
   const HuffmanEntry* const distanceRoot = distance[0];
-  const unsigned literalMask = BIT_MASK[literalBits];
-  const unsigned distanceMask = BIT_MASK[distanceBits];
   int status = FAST_STOPPED;
   // As in the fast loop; the bits above the count are 0 here.
   auto take = [&](HuffmanEntry e) {
@@ -402,7 +440,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
       count += 8;
     }
     if (count < TAIL_SYMBOL_BITS) break;
-    HuffmanEntry e = literalRoot[bits & literalMask];
+    HuffmanEntry e = literalRoot[bits & LITERAL_MASK];
     uint64_t before = take(e);
     if (IsExceptional(e)) [[unlikely]] {
       if (IsLink(e)) {
@@ -419,7 +457,7 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
       continue;
     }
     const unsigned length = EntryData(e) + extraOf(before, e);
-    e = distanceRoot[bits & distanceMask];
+    e = distanceRoot[bits & DISTANCE_MASK];
     if (IsExceptional(e)) [[unlikely]] {
       if (IsLink(e)) {
         take(e);
@@ -449,32 +487,51 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, unsigned literal
   return status;
 }
 
+// After the fast loop wrote past the end of the turn it was in: passes the
+// turn on, and moves the bytes past it into the next turn's place, which at
+// the end of the ring is its start. A write that leaves by an exception
+// leaves the window as the careful loop would have (SettleWindow looks no
+// further than the turn's end).
+void PassTurnAndOverrun(Decoder& d, unsigned turnEnd) {
+  const unsigned overrun = d.windowPos - turnEnd;
+  d.windowPos = turnEnd;
+  PassFullTurn(d);
+  if (d.windowPos == 0) std::memcpy(d.window, d.window + RING_SIZE, overrun);
+  d.windowPos += overrun;
+}
+
 }  // namespace
 
 uint16_t DecodeSymbols(Decoder& d, HuffmanEntry* literal, HuffmanEntry* distance, unsigned literalBits,
                        unsigned distanceBits) {
   HuffmanEntry* literalTables[MAX_LITERAL_TABLES];
   HuffmanEntry* distanceTables[MAX_DISTANCE_TABLES];
+  // A block of literals alone may have no distance code: the fast loops,
+  // which index a full-width root, get one of invalid entries.
+  HuffmanEntry noDistance[DISTANCE_MASK + 1];
   if (literal == nullptr) {
     literalTables[0] = const_cast<HuffmanEntry*>(NO_CODE);
   } else if (ListHuffmanTables(literal, literalTables, MAX_LITERAL_TABLES) > MAX_LITERAL_TABLES) {
     return DECODE_DAMAGED;
   }
   if (distance == nullptr) {
-    distanceTables[0] = const_cast<HuffmanEntry*>(NO_CODE);
+    for (HuffmanEntry& e : noDistance) e = NO_CODE[0];
+    distanceTables[0] = noDistance;
   } else if (ListHuffmanTables(distance, distanceTables, MAX_DISTANCE_TABLES) > MAX_DISTANCE_TABLES) {
     return DECODE_DAMAGED;
   }
 
   for (;;) {
-    // The fast loop counts on a literal root no wider than
-    // FAST_LITERAL_BITS; the careful loop takes any other.
-    if (d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT && d.inputCount >= FAST_INPUT_LIMIT &&
-        literalBits <= FAST_LITERAL_BITS) {
-      int status = DecodeSymbolsFast(d, literalTables, literalBits, distanceTables, distanceBits);
-      // Stopped by the end of the input piece rather than of the turn.
-      if (status == FAST_STOPPED && d.windowPos - TurnStart(d.windowPos) <= FAST_WINDOW_LIMIT) {
-        status = DecodeSymbolsTail(d, literalTables, literalBits, distanceTables, distanceBits);
+    // A code without codes (none has a root) is left to the careful loop.
+    if (d.inputCount >= FAST_INPUT_LIMIT && literal != nullptr) {
+      const unsigned turnEnd = TurnStart(d.windowPos) + WINDOW_SIZE;
+      int status = DecodeSymbolsFastest(d, literalTables, distanceTables);
+      if (d.windowPos >= turnEnd) {
+        // Whatever else stopped the loop, the turn filled first.
+        PassTurnAndOverrun(d, turnEnd);
+      } else if (status == FAST_STOPPED && d.windowPos - TurnStart(d.windowPos) <= TAIL_WINDOW_LIMIT) {
+        // Stopped by the end of the input piece.
+        status = DecodeSymbolsTail(d, literalTables, distanceTables);
       }
       if (status != FAST_STOPPED) return static_cast<uint16_t>(status);
     }

@@ -22,7 +22,11 @@ constexpr unsigned MAX_MATCH = 258;
 constexpr uint32_t RING_SIZE = 2 * WINDOW_SIZE;
 // How far a word copy may run past the end of a match.
 constexpr unsigned COPY_OVERRUN = 40;
-static_assert(WINDOW_BLOCK_SIZE >= RING_SIZE + COPY_OVERRUN, "word copies need spare bytes after the ring");
+// The most the fast loop writes past a turn's end: it starts a turn of its
+// loop with room for one byte, and a turn writes two literals and a match
+// at most, whose copy runs on by COPY_OVERRUN.
+constexpr unsigned TURN_OVERRUN = 2 + MAX_MATCH + COPY_OVERRUN;
+static_assert(WINDOW_BLOCK_SIZE >= RING_SIZE + TURN_OVERRUN, "the last symbol of the ring needs spare bytes after it");
 
 // The decoder's working registers for one stream, local to DecodeStream:
 // kept apart from the state record, they can stay in machine registers where

@@ -102,10 +102,13 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   while (lengthCount[minLen] == 0) minLen++;
   unsigned maxLen = MAX_CODE_BITS;
   while (lengthCount[maxLen] == 0) maxLen--;
+  // The root is as wide as asked even where every code is shorter, its
+  // entries repeated, so that the fast decoder indexes it with a constant
+  // mask; the lookup width returned is no wider than the longest code, so
+  // that a careful reader never asks for bits past the stream's last code.
   unsigned bits = *lookupBits;
   if (bits < minLen) bits = minLen;
-  if (bits > maxLen) bits = maxLen;
-  *lookupBits = static_cast<uint16_t>(bits);
+  *lookupBits = static_cast<uint16_t>(bits < maxLen ? bits : maxLen);
 
   // Count the bit patterns left over at each length. Those still free at the
   // longest length become placeholder codes, so the code is complete.

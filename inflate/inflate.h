@@ -20,9 +20,10 @@
 constexpr uint16_t WINDOW_SIZE = 32768;
 // The block that holds it: two windows, written in turn, so that a match
 // copied by whole words may run past its end into bytes nothing can refer
-// to any more (see inflate/decoder.h), and 64 spare bytes after them for
-// the same at the block's end.
-constexpr uint32_t WINDOW_BLOCK_SIZE = 2 * WINDOW_SIZE + 64;
+// to any more (see inflate/decoder.h), and 320 spare bytes after them for
+// the same at the block's end, and for the last symbol of a turn, which the
+// fast loop writes whole before passing the turn on.
+constexpr uint32_t WINDOW_BLOCK_SIZE = 2 * WINDOW_SIZE + 320;
 
 // What the decoder keeps from one stream to the next. It lives in the state
 // record, as every subsystem's state does; the decoder is handed it.
@@ -148,10 +149,13 @@ constexpr unsigned EntryTag(HuffmanEntry e) {
   return EntryDropBits(e) - EntryCodeBits(e);
 }
 
-// Preferred root widths of a dynamic block's codes: wide enough that nearly
-// every symbol takes one lookup (text rarely has longer literal/length codes
-// than 11 bits, or distance codes than 8), narrow enough that a block's
-// tables are quickly built (8 KB and 1 KB).
+// Root widths of the literal/length and distance codes, fixed and dynamic:
+// wide enough that nearly every symbol takes one lookup (text rarely has
+// longer literal/length codes than 11 bits, or distance codes than 8),
+// narrow enough that a block's tables are quickly built (8 KB and 1 KB).
+// Every code the decoder accepts has a code no longer than these (a complete
+// code of 288 symbols has one of 8 bits or fewer, of 30 one of 5 or fewer),
+// so every root is exactly this wide.
 constexpr int LITERAL_LOOKUP_BITS = 11;
 constexpr int DISTANCE_LOOKUP_BITS = 8;
 
@@ -171,8 +175,11 @@ constexpr uint16_t CODE_NO_MEMORY = 3;  // no memory for a table; nothing is lef
 // Builds the decoding tables of the code given by count code lengths (0 = no
 // code, else 1 to 15). Symbols below simpleCount stand for themselves; the
 // others take their tag and data from extra and base at symbol -
-// simpleCount. *lookupBits is the preferred root width on entry and the one
-// used on return (0 when every length is 0).
+// simpleCount. *lookupBits is the root's width on entry (widened only to the
+// shortest code's length) and on return the width a lookup needs, the
+// root's or the longest code's if that is shorter (0 when every length is
+// 0). A root wider than the longest code repeats its entries, so a lookup of
+// any width up to the root's finds the same entry.
 //
 // CODE_COMPLETE: the tables are built (root none when every length is 0).
 // CODE_INCOMPLETE: the tables are built and the caller releases them.

@@ -11,8 +11,13 @@ region from offset 0 before anything else of the file). A mutant whose
 damage stops it before that (the loader refusing the file, code of the start
 damaged) counts as one the check did not run in.
 
-    python3 scripts/damaged_packages.py [--build build] [--count 6000]
-        [--seed 1] [--jobs 2] [--keep FOLDER]
+    nice -n 10 python3 scripts/damaged_packages.py [--build build]
+        [--stub STUB] [--count 6000] [--seed 1] [--jobs 2] [--keep FOLDER]
+
+--stub takes another build's stub, the sanitizer build's for instance
+(build-sanitize/korvex-sfx): a sanitizer's report ends its run with exit
+status 86, counted apart ("sanitizer report"); leak reports are off, as a
+damaged package ends without releasing what it holds.
 
 Needs a C compiler (cc) for the shim. Not a test: it prints figures.
 """
@@ -120,6 +125,10 @@ def run(mutant, work, shim, timeout):
         "LD_PRELOAD": shim,
         "CAMPAIGN_PACKAGE": package,
         "CAMPAIGN_LOG": log,
+        # A sanitizer stub: the shim comes before its runtime; a report
+        # ends the run with a status of its own.
+        "ASAN_OPTIONS": "verify_asan_link_order=0:detect_leaks=0:exitcode=86",
+        "UBSAN_OPTIONS": "exitcode=86:halt_on_error=1",
     }
     try:
         r = subprocess.run([package], env=env, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -127,6 +136,9 @@ def run(mutant, work, shim, timeout):
         code = r.returncode
     except subprocess.TimeoutExpired:
         code = "timeout"
+    except OSError:
+        # The kernel refused to start it (its ELF header damaged).
+        code = "not started"
     checked = os.path.exists(log)
     shutil.rmtree(out, ignore_errors=True)
     return code, checked
@@ -136,6 +148,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(here, "..", "build"))
+    parser.add_argument("--stub", help="the stub to pack (default: the build's korvex-sfx)")
     parser.add_argument("--count", type=int, default=6000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=2)
@@ -144,6 +157,7 @@ def main():
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
+    stub = os.path.abspath(args.stub or os.path.join(build, "korvex-sfx"))
     tmp = tempfile.mkdtemp(prefix="korvex-damaged-")
     try:
         shim_source = os.path.join(tmp, "shim.c")
@@ -156,7 +170,7 @@ def main():
         # offset (korvex-pack's defaults).
         source = os.path.join(here, "..", "examples", "hello")
         original_path = os.path.join(tmp, "original")
-        subprocess.run([os.path.join(build, "korvex-pack"), "--stub", os.path.join(build, "korvex-sfx"), "--folder",
+        subprocess.run([os.path.join(build, "korvex-pack"), "--stub", stub, "--folder",
                         "unzipped", "--intro", "Damaged on purpose", "-o", original_path, source], check=True,
                        stdout=subprocess.DEVNULL)
         with open(original_path, "rb") as f:
@@ -164,15 +178,17 @@ def main():
         split = archive_offset(original)
         regions = {"stub region": (0, split), "archive": (split, len(original))}
         kinds = ["bit", "byte", "cut", "insert"]
-        rng = random.Random(args.seed)
-        plan = []
-        for i in range(args.count):
-            region = "stub region" if i % 2 == 0 else "archive"
-            kind = kinds[(i // 2) % len(kinds)]
-            plan.append((region, kind, mutate(original, regions[region], kind, rng)))
+
+        # Each mutant is made when it runs, from a generator of its own: the
+        # same seed gives the same mutants, and only those running are held.
+        def plan(index):
+            region = "stub region" if index % 2 == 0 else "archive"
+            kind = kinds[(index // 2) % len(kinds)]
+            rng = random.Random("%d/%d" % (args.seed, index))
+            return region, kind, mutate(original, regions[region], kind, rng)
 
         def one(index):
-            region, kind, mutant = plan[index]
+            region, kind, mutant = plan(index)
             code, checked = run(mutant, os.path.join(tmp, "w%d" % (index % args.jobs)), shim, args.timeout)
             return region, kind, code, checked, index
 
@@ -181,7 +197,7 @@ def main():
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
             futures = []
             for start in range(args.jobs):
-                futures.append(pool.submit(lambda s: [one(i) for i in range(s, len(plan), args.jobs)], start))
+                futures.append(pool.submit(lambda s: [one(i) for i in range(s, args.count, args.jobs)], start))
             for future in futures:
                 results.extend(future.result())
 
@@ -193,16 +209,19 @@ def main():
             signal = isinstance(code, int) and code < 0
             if signal:
                 table[key]["signal, checked" if checked else "signal, not checked"] += 1
-            elif code == "timeout":
-                table[key]["timeout"] += 1
+            elif code == 86:
+                table[key]["sanitizer report, checked" if checked else "sanitizer report, not checked"] += 1
+            elif code in ("timeout", "not started"):
+                table[key][code] += 1
             else:
                 table[key]["exit %d" % code] += 1
-            if args.keep and (signal or code == "timeout"):
+            if args.keep and (signal or code in ("timeout", 86)):
                 os.makedirs(args.keep, exist_ok=True)
                 with open(os.path.join(args.keep, "%s-%s-%d" % (region.split()[0], kind, index)), "wb") as f:
-                    f.write(plan[index][2])
+                    f.write(plan(index)[2])
 
-        print("package: %d bytes, archive at %d; %d mutants, seed %d" % (len(original), split, len(plan), args.seed))
+        print("stub: %s" % stub)
+        print("package: %d bytes, archive at %d; %d mutants, seed %d" % (len(original), split, args.count, args.seed))
         total = collections.Counter()
         for key in sorted(table):
             counts = table[key]
@@ -212,7 +231,8 @@ def main():
         rest = ", ".join("%s %d" % (k, v) for k, v in sorted(total.items()) if k not in ("runs", "checked"))
         print("%-20s runs %5d, self-check ran in %5d: %s" % ("all", total["runs"], total["checked"], rest))
         print("ended by a signal after the self-check ran: %d" % total["signal, checked"])
-        return 1 if total["signal, checked"] else 0
+        print("sanitizer reports after the self-check ran: %d" % total["sanitizer report, checked"])
+        return 1 if total["signal, checked"] or total["sanitizer report, checked"] else 0
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -235,6 +235,29 @@ TEST_F(TmuxTest, TheTerminalIsRestoredOnEveryWayOut) {
   }
 }
 
+// A package whose self-check finds it damaged, once the terminal is taken:
+// the terminal is given back without curses, the message is the one line
+// left on the shell, and the package ends with exit status 1.
+TEST_F(TmuxTest, ADamagedPackageGivesTheTerminalBackWithItsMessage) {
+  std::string bytes = support::ReadFile(Pack({}));
+  // The last byte of the settings block, the end of the checked region.
+  size_t config = bytes.find(std::string("QRT\x01sfx\x02", 8));
+  ASSERT_NE(config, std::string::npos);
+  uint32_t archive = 0;
+  for (int i = 3; i >= 0; i--) archive = archive << 8 | static_cast<unsigned char>(bytes[config + 12 + i]);
+  bytes[archive - 1] = static_cast<char>(bytes[archive - 1] ^ 0x10);
+  support::WriteFile(dir / "damaged", bytes);
+  std::filesystem::permissions(dir / "damaged", std::filesystem::perms::owner_all);
+  Start(dir / "damaged");
+  EXPECT_EQ(WaitForExit(), 1);
+  ASSERT_TRUE(WaitFor("wrapper: exit 1"));
+  EXPECT_TRUE(Shows(screen, "Korvex Self-Extractor: Korvex Self-Extractor header corrupt.  Possible cause:  bad disk"))
+      << screen;
+  EXPECT_LT(Find(screen, "wrapper: started").first, Find(screen, "header corrupt").first) << screen;
+  EXPECT_EQ(Modes(), RESTORED);
+  EXPECT_TRUE(LineSettingsKept());
+}
+
 // A package started with SIGHUP ignored (nohup) outlives its terminal's
 // hangup; it must then end, not wait for ever on input that cannot come.
 TEST_F(TmuxTest, APackageWhoseTerminalHasGoneEnds) {
