@@ -18,11 +18,14 @@
 #include "package/package.h"
 #include "ui/ui.h"
 #include "unzip/crc.h"
+#include "unzip/unzip.h"
 
 namespace {
 
 constexpr WORD WINDOWS_95_VERSION = 0x5F03;  // reported as version 3.95
 constexpr DWORD DIALOG_TEMPLATE_BLOCK_SIZE = 1024;
+constexpr int USAGE_SIZE = 1536;
+constexpr int CHECKED_LINE_SIZE = 64;
 
 void FreeGlobalBlock(void* address) {
   HGLOBAL handle = GlobalHandle(address);
@@ -42,6 +45,15 @@ void RunMainDialog(HINSTANCE instance) {
     GlobalUnlock(block);
   }
   GlobalFree(block);
+}
+
+// --list and --check: the walk over every entry, writing no file; --check
+// ends with a line of its own, unless --quiet.
+void ReadPackage() {
+  if (ReadAll() != 0 || state.policy.action != ACTION_CHECK || state.policy.quiet) return;
+  char text[CHECKED_LINE_SIZE];
+  wnsprintf(text, CHECKED_LINE_SIZE, "%lu entries checked, all sound\n", static_cast<DWORD>(state.extractedCount));
+  WriteStandardOutput(text);
 }
 
 // Opens the package (the program's own file) for reading, until shutdown.
@@ -91,6 +103,16 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   GetModuleFileName(instance, state.selfPath, SELF_PATH_SIZE);
   OemToAnsi(state.selfPath, state.selfPath);
 
+  // --help needs nothing of the package: not even an intact one.
+  if (state.policy.action == ACTION_HELP) {
+    char usage[USAGE_SIZE];
+    wnsprintf(usage, USAGE_SIZE, USAGE_TEXT, FileNamePart(state.selfPath));
+    WriteStandardOutput(usage);
+    FreeGlobalBlock(state.formatBuffer);
+    state.formatBuffer = nullptr;
+    return EXIT_DONE;
+  }
+
   std::set_new_handler(OutOfMemory);
   try {
     InitExtractor();
@@ -109,7 +131,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     state.introText = nullptr;
   }
 
-  RunMainDialog(instance);
+  if (state.policy.action == ACTION_LIST || state.policy.action == ACTION_CHECK) {
+    ReadPackage();
+  } else {
+    RunMainDialog(instance);
+  }
 
   Use3dControls(0, instance);
   ReleaseExtractor();

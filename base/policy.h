@@ -1,10 +1,11 @@
-// Who answers the extractor's questions, and with what when nobody does.
+// Who answers the extractor's questions, and with what when nobody does;
+// what the package's command line asks for.
 //
 // A package runs with a user at the dialog, or unattended: started to unzip
-// into a folder given beforehand, with nobody at the screen (the POSIX
-// host's KORVEX_FOLDER, which the host hands the program as the words
-// "--target" FOLDER; the options of a command line would arrive the same
-// way). Unattended, the dialog takes the folder as if typed, presses Unzip
+// into a folder given beforehand (--target, or the POSIX host's
+// KORVEX_FOLDER, which the host hands the program as the same words), to
+// list or check its entries, or to show its usage, with nobody at the
+// screen. Unattended, the dialog takes the folder as if typed, presses Unzip
 // itself and closes when the run is over, the intro text is not shown, and
 // every question gets the answer that loses nothing.
 //
@@ -26,23 +27,59 @@
 // The run's policy
 // ---------------------------------------------------------------------------
 
+// What the run does.
+enum RunAction : uint16_t {
+  ACTION_DIALOG = 0,  // the dialog, with a user at it
+  ACTION_UNZIP,  // --target: unzip into `folder`, nobody at the screen
+  ACTION_LIST,  // --list: a line for each entry, nothing written
+  ACTION_CHECK,  // --check: every entry decoded and its CRC compared, nothing written
+  ACTION_HELP,  // --help: the usage text
+};
+
 struct RunPolicy {
-  // Nobody is at the screen: the dialog unzips into `folder` and closes.
+  uint16_t action;
+  // Nobody is at the screen: every action but the dialog.
   uint16_t unattended;
   // "Overwrite Files Without Prompting" is ticked for the run, whatever the
   // package says; unattended, an existing file is otherwise kept.
   uint16_t overwrite;
+  // The after-unzip command is not run (its box starts unticked).
+  uint16_t noRun;
+  // Only errors are written: fatal errors and skipped entries.
+  uint16_t quiet;
   // The unzip folder of an unattended run, typed into the dialog as it
   // stands (ANSI): a word the host keeps for the task's life.
   LPCSTR folder;
+  // How the user replaces files next time, said when one is kept:
+  // "--overwrite", or the host's spelling of it (KORVEX_OVERWRITE=1).
+  LPCSTR overwriteSpelling;
 };
 
-// Takes the words the task was started with (TASKINFO::arguments) into
-// state.policy:
-//   --target FOLDER   unzip into FOLDER, unattended
-//   --overwrite       (with --target) replace existing files without asking
-// FALSE, and the policy left as it was, for words it does not take.
+// Takes the task's words (TASKINFO: the command line's, then the host's
+// own) into state.policy:
+//   --target DIR, --target=DIR   unzip into DIR, unattended
+//   --list, --check, --help       the other actions, each alone
+//   --overwrite                  replace existing files without asking (the
+//                                dialog's box ticked, or with --target)
+//   --no-run                     do not run the after-unzip command
+//   --quiet                      with --target or --check: errors only
+//   --                           the end of the options
+// The command line's action comes before the host's words; without one,
+// its --overwrite, --no-run and --quiet apply to the host's. FALSE, the
+// policy left as it was and why (one line) in `why`, for words it does not
+// take: an unknown option, a word that is no option, options that cannot go
+// together, a folder longer than the folder field.
+BOOL DecideRunPolicy(const TASKINFO& task, char* why, int whySize);
+// The words alone, as the command line's (tests).
 BOOL DecideRunPolicy(int count, char* const* words);
+
+// The desktop the run needs (StartDesktop).
+UINT DesktopOfRun();
+
+// The usage text of --help; %s is the package's file name.
+extern const char USAGE_TEXT[];
+// Said after a refusal of the command line.
+extern const char USAGE_HINT[];
 
 // ---------------------------------------------------------------------------
 // The questions
@@ -52,24 +89,28 @@ struct Prompt {
   int message;  // its text, with the entry's name for its %s
   UINT style;  // its buttons, icon and default button, with a user there
   int unattendedAnswer;  // the answer that loses nothing
-  const char* unattendedNote;  // said after the question when nobody is there
+  // Said after the question when nobody is there; %s is the policy's
+  // overwriteSpelling.
+  const char* unattendedNote;
+  // Shown with --quiet: the prompt tells of an error (an entry skipped).
+  bool error;
 };
 
 inline constexpr Prompt PROMPTS[] = {
     // An existing file is kept. (With --overwrite nobody is asked.)
-    {MSG_OVERWRITE, MB_YESNOCANCEL, IDNO, " No: kept (KORVEX_OVERWRITE=1 replaces files)"},
+    {MSG_OVERWRITE, MB_YESNOCANCEL, IDNO, " No: kept (%s replaces files)", false},
     // A program in use at the target: its entry is skipped.
-    {MSG_IN_USE, MB_OKCANCEL, IDOK, ""},
+    {MSG_IN_USE, MB_OKCANCEL, IDOK, "", true},
     // A name that would land outside the folder, or that the host cannot
     // store safely: skipped.
-    {MSG_UNSAFE_NAME, MB_OKCANCEL, IDOK, ""},
+    {MSG_UNSAFE_NAME, MB_OKCANCEL, IDOK, "", true},
     // A name or a target path too long for the buffers: skipped.
-    {MSG_NAME_TOO_LONG, MB_OKCANCEL, IDOK, ""},
+    {MSG_NAME_TOO_LONG, MB_OKCANCEL, IDOK, "", true},
     // A symbolic link on a host that makes none: skipped.
-    {MSG_LINK_SKIPPED, MB_OKCANCEL, IDOK, ""},
+    {MSG_LINK_SKIPPED, MB_OKCANCEL, IDOK, "", true},
     // A key or a click during a run: the run goes on. (Unattended, nothing
     // gives input, so nothing asks.)
-    {MSG_ABORT_QUESTION, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO, ""},
+    {MSG_ABORT_QUESTION, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO, "", false},
 };
 
 // A prompt of the table, named by its message where the message is a
@@ -92,8 +133,12 @@ class PromptOf {
 // Asks the prompt's question, text being its message formatted, in a box
 // titled TITLE and owned by the dialog once it exists. The answer: the
 // user's, or unattended, the prompt's own (given to the host as the box's
-// default button, which is what a host with nobody at the screen takes).
+// default button, which is what a host with nobody at the screen takes;
+// with --quiet a prompt that tells of no error is not shown at all).
 int Ask(PromptOf prompt, const char* text);
+// Shows a box that only informs (the count of files unzipped), with OK;
+// not with --quiet.
+void Inform(const char* text);
 
 // ---------------------------------------------------------------------------
 // The exit status

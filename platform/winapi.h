@@ -99,17 +99,43 @@ struct TASKINFO {
   LPSTR commandLine;
   int showCommand;
   WORD stackSize;
-  // This platform's own addition: the words of the run the task was started
-  // for, which the program reads (base/policy.h); none for a run with a user
-  // at the dialog. The POSIX host gives KORVEX_FOLDER=DIR as "--target" DIR,
-  // and KORVEX_OVERWRITE=1 as "--overwrite" after them.
+  // This platform's own additions, read by the program (base/policy.h).
+  // The words the package was started with after its own name (UTF-8):
+  // its command line's options.
+  int commandWordCount;
+  LPSTR* commandWords;
+  // The same kind of words made by the host from its environment: the
+  // POSIX host gives KORVEX_FOLDER=DIR as "--target" DIR, and
+  // KORVEX_OVERWRITE=1 as "--overwrite" after them; none elsewhere.
   int argumentCount;
   LPSTR* arguments;
 };
 
-// Starts the task; FALSE when the platform cannot run the program (on the
-// POSIX host: no front-end to be had, after one line on standard error).
+// Starts the task: fills info, shows nothing yet. FALSE when the platform
+// cannot run the program.
 BOOL InitTask(TASKINFO* info);
+// This platform's own: starts what shows the run the program has decided
+// on, once it has read its words; FALSE when that cannot be had (after one
+// line on standard error saying how the package can be run).
+//   DESKTOP_USER: a user at the dialog (on the POSIX host a script, the
+//     terminal, or a terminal emulator the package is reopened in, with
+//     the same words).
+//   DESKTOP_NOBODY: nobody at the screen; every message box takes its
+//     default button and its text goes to standard error, a line each.
+//   DESKTOP_NOBODY | DESKTOP_NO_DIALOG: and no dialog shows (the text of
+//     --help, --list, --check: where there is no standard output, as for
+//     a Windows program started with no console, it is shown in one box as
+//     the task ends).
+//   DESKTOP_NOBODY | DESKTOP_PROGRESS: and a progress line on standard
+//     error while a run unzips, when standard error is a terminal.
+constexpr UINT DESKTOP_USER = 0;
+constexpr UINT DESKTOP_NOBODY = 1;
+constexpr UINT DESKTOP_NO_DIALOG = 2;
+constexpr UINT DESKTOP_PROGRESS = 4;
+BOOL StartDesktop(UINT how);
+// This platform's own: writes text (UTF-8, lines ending in \n) to standard
+// output, control characters escaped as \xHH.
+void WriteStandardOutput(LPCSTR text);
 void WaitEvent(int task);
 BOOL InitApp(HINSTANCE instance);
 

@@ -94,11 +94,16 @@ void InitDialog(HWND window) {
   OfferAfterCommand(window);
   // Unattended, the dialog takes the folder given as if typed, ticks the
   // overwrite box as asked and presses Unzip itself once it runs.
+  // With a user there, --overwrite ticks the box too; --no-run unticks the
+  // run-after box either way.
   if (state.policy.unattended) {
     SetDlgItemText(window, ID_FOLDER, state.policy.folder);
     SendDlgItemMessage(window, ID_OVERWRITE, BM_SETCHECK, state.policy.overwrite, 0);
     PostMessage(window, WM_COMMAND, IDOK, 0);
+  } else if (state.policy.overwrite) {
+    SendDlgItemMessage(window, ID_OVERWRITE, BM_SETCHECK, 1, 0);
   }
+  if (state.policy.noRun) SendDlgItemMessage(window, ID_RUN_AFTER, BM_SETCHECK, 0, 0);
 }
 
 // Makes folder (OEM) the current folder: 0 on success, 3 on failure.
@@ -142,7 +147,7 @@ void Unzip(HWND window) {
       char text[TEXT_SIZE];
       wnsprintf(text, TEXT_SIZE, MessageText(MSG_FILES_UNZIPPED), state.extractedCount);
       SetDlgItemText(window, ID_STATUS, text);
-      MessageBox(state.dialogWindow, text, TITLE, MB_OK);
+      Inform(text);
       if (SendDlgItemMessage(window, ID_RUN_AFTER, BM_GETCHECK, 0, 0)) {
         if (ChangeToFolder(state.unzipFolder) == 0) {
           // A command that could not start is a failure of the package.

@@ -74,7 +74,10 @@ void WriteEntryData(const uint8_t* bytes, uint32_t count) {
 
 void WriteOutputBuffer() {
   UpdateCrc(state.outputBuffer, state.outputCount);
-  CheckWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
+  // --check writes nothing: the data only goes through the CRC.
+  if (state.policy.action != ACTION_CHECK) {
+    CheckWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
+  }
   AbortIfUserConfirms();
 }
 

@@ -33,14 +33,18 @@ void ReportBadCrc() {
   ReportFatal(state.formatBuffer);
 }
 
-void ExtractEntry() {
+namespace {
+
+// Moves the current entry's data through the sink (stored data copied,
+// deflated data decoded) with a fresh CRC; true when the decoder gave up,
+// the entry then being damaged whatever its CRC says (a header CRC of 0
+// matches the nothing decoded).
+bool DecodeEntryData() {
   state.inputCount = 0;
   state.outputCount = 0;
   state.outputPtr = state.outputBuffer;
   state.crc = 0xFFFFFFFF;
 
-  // Whether the decoder gave up: the entry is then damaged whatever its CRC
-  // says (a header CRC of 0 matches the nothing decoded).
   bool undecodable = false;
   if (state.entry.compressedSize != 0) {
     switch (state.entry.method) {
@@ -60,6 +64,20 @@ void ExtractEntry() {
         ReportFatal(MessageText(MSG_UNSUPPORTED_METHOD));
     }
   }
+  return undecodable;
+}
+
+// The CRC compared: a mismatch, or data the decoder gave up on, is fatal,
+// naming the entry (entryPathAnsi).
+void CompareCrc(bool undecodable) {
+  state.crc = ~state.crc;
+  if (state.crc != state.entry.crc32 || undecodable) ReportBadCrc();
+}
+
+}  // namespace
+
+void ExtractEntry() {
+  const bool undecodable = DecodeEntryData();
   state.extractedCount++;
 
   if (state.outputCount > 0) WriteOutputBuffer();
@@ -71,11 +89,15 @@ void ExtractEntry() {
   if (_lclose(file) == HFILE_ERROR) {
     ReportFatalAbout(MSG_WRITE_ERROR, state.entryPathAnsi);
   }
+  CompareCrc(undecodable);
+}
 
-  state.crc = ~state.crc;
-  if (state.crc != state.entry.crc32 || undecodable) {
-    ReportBadCrc();
-  }
+void CheckEntry() {
+  // The name as stored names the entry.
+  OemToAnsi(state.entryPath, state.entryPathAnsi);
+  const bool undecodable = DecodeEntryData();
+  if (state.outputCount > 0) WriteOutputBuffer();
+  CompareCrc(undecodable);
 }
 
 // The target is made new unless the entry is to replace what is there, so

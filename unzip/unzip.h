@@ -11,6 +11,10 @@
 // the abort code that ended it.
 uint16_t UnzipAll(const RunWindow& window);
 
+// --list and --check (policy.action): the walk over every entry, writing
+// nothing. 0 when it completed, else the abort code that ended it.
+uint16_t ReadAll();
+
 // The walk: reads the records in file order from the current position of
 // the package file (archiveOffset) to the end record.
 void WalkArchive();
@@ -21,6 +25,12 @@ void ExtractEntry();
 // The current entry's data did not check out (its CRC-32 against the
 // header's, or data the decoder gave up on): fatal, naming the file.
 [[noreturn]] void ReportBadCrc();
+
+// --check: decodes the current entry's data and compares its CRC, writing
+// nothing; a bad entry is fatal, naming it.
+void CheckEntry();
+// --list: the current entry's line, SIZE YYYY-MM-DD HH:MM NAME.
+void ListEntry();
 
 // Preparing an entry's target, in this order; each works on state.entryPath.
 // BuildTargetPath: 1 when entryPath now holds the full target path, 0 when

@@ -9,6 +9,34 @@
 #include "base/state.h"
 #include "unzip/unzip.h"
 
+namespace {
+
+// Moves to the archive's first record.
+void SeekArchive() {
+  if (!SeekPackage(configBlock.archiveOffset)) ReportFatal(MessageText(MSG_SEEK_ERROR));
+}
+
+// A walk that writes nothing has no window: no status line, no input.
+void ShowNothing() {}
+BOOL NoAbort() { return FALSE; }
+const RunWindow READ_RUN_WINDOW = {ShowNothing, NoAbort};
+
+}  // namespace
+
+uint16_t ReadAll() {
+  uint16_t code = 0;
+  state.runWindow = &READ_RUN_WINDOW;
+  state.extractedCount = 0;
+  try {
+    SeekArchive();
+    WalkArchive();
+  } catch (const AbortSignal& signal) {
+    code = signal.code;
+  }
+  state.runWindow = nullptr;
+  return code;
+}
+
 uint16_t UnzipAll(const RunWindow& window) {
   uint16_t code = 0;
   state.runWindow = &window;
@@ -17,7 +45,7 @@ uint16_t UnzipAll(const RunWindow& window) {
   state.knownFolder[0] = '\0';
   SetCreationFolder(state.unzipFolder);
   try {
-    if (!SeekPackage(configBlock.archiveOffset)) ReportFatal(MessageText(MSG_SEEK_ERROR));
+    SeekArchive();
     WalkArchive();
     FinishRun();
   } catch (const AbortSignal& signal) {

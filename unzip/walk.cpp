@@ -108,7 +108,17 @@ void ProcessLocalEntry() {
   bool folderEntry = last == '/' || last == '\\';
   bool linkEntry = !folderEntry && (state.entryMode & UNIX_TYPE_MASK) == UNIX_TYPE_LINK;
   bool dataRead = false;
-  if (!complete) {
+  if (state.policy.action == ACTION_LIST) {
+    ListEntry();
+  } else if (state.policy.action == ACTION_CHECK) {
+    // Every entry with data is decoded, whatever its name: the data is
+    // what is checked.
+    if (!folderEntry) {
+      CheckEntry();
+      dataRead = true;
+    }
+    state.extractedCount++;
+  } else if (!complete) {
     RefuseEntry(MSG_NAME_TOO_LONG);
   } else if (std::strlen(state.entryPath) != e.nameLength) {
     // A NUL inside the name would cut it short: refused, never shortened.

@@ -31,3 +31,12 @@ void TextChanged(HWND window, const std::string& previous);
 void CursorChanged(HCURSOR cursor);
 
 }  // namespace scripted
+
+// A run with nobody at the screen (task.cpp): every message box is answered
+// with its default button, its text written to the console.
+namespace unattended {
+
+bool Running();
+int MessageBox(LPCSTR text, UINT style);
+
+}  // namespace unattended

@@ -96,6 +96,18 @@ unsigned long StartProgram(const std::string& program, const std::string& comman
 [[noreturn]] void ExitProcess(int code);
 // A message on the error output, when the program has a console.
 void SayOnConsole(const std::string& text);
+// The words of the program's command line after its own name, split as the
+// C runtime splits them (blanks separate, double quotes group, backslashes
+// escape a quote), in UTF-8.
+std::vector<std::string> CommandWords();
+// The standard output and error of a program started from a console: the
+// handles it was given (redirected, or a console program's), else those of
+// the console of the program that started it, attached. False when there
+// is neither: a windowed program started from the desktop.
+bool AttachStartingConsole();
+// Writes UTF-8 text to the standard output (error false) or error: to a
+// console as characters, to a file or pipe as bytes.
+void WriteStandard(bool error, const std::string& text);
 
 // ---- Windows (w32_windows.cpp). Numbers are the Win32 ones.
 typedef intptr_t (*DialogCallback)(void* window, unsigned message, uintptr_t wParam, intptr_t lParam) noexcept;

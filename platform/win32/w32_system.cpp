@@ -125,6 +125,82 @@ unsigned long StartProgram(const std::string& program, const std::string& comman
   ::ExitProcess(static_cast<UINT>(code));
 }
 
+std::vector<std::string> CommandWords() {
+  const wchar_t* p = GetCommandLineW();
+  // The program's name: quoted, or up to the first blank; it has no escapes.
+  if (*p == L'"') {
+    for (p++; *p && *p != L'"'; p++) {
+    }
+    if (*p) p++;
+  } else {
+    while (*p && *p != L' ' && *p != L'\t') p++;
+  }
+  std::vector<std::string> words;
+  for (;;) {
+    while (*p == L' ' || *p == L'\t') p++;
+    if (!*p) break;
+    std::wstring word;
+    bool quoted = false;
+    while (*p && (quoted || (*p != L' ' && *p != L'\t'))) {
+      size_t backslashes = 0;
+      while (*p == L'\\') {
+        backslashes++;
+        p++;
+      }
+      if (*p == L'"') {
+        // 2n backslashes and a quote: n backslashes, the quote groups;
+        // 2n + 1: n backslashes and the quote itself.
+        word.append(backslashes / 2, L'\\');
+        if (backslashes % 2 == 1) {
+          word += L'"';
+        } else if (quoted && p[1] == L'"') {
+          // "" inside quotes stands for one quote.
+          word += L'"';
+          p++;
+        } else {
+          quoted = !quoted;
+        }
+        p++;
+        continue;
+      }
+      word.append(backslashes, L'\\');
+      if (*p && (quoted || (*p != L' ' && *p != L'\t'))) word += *p++;
+    }
+    words.push_back(Utf8(word.c_str()));
+  }
+  return words;
+}
+
+namespace {
+
+bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+}  // namespace
+
+bool AttachStartingConsole() {
+  if (Usable(GetStdHandle(STD_OUTPUT_HANDLE)) || Usable(GetStdHandle(STD_ERROR_HANDLE))) return true;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  if (!Usable(console)) return false;
+  SetStdHandle(STD_OUTPUT_HANDLE, console);
+  SetStdHandle(STD_ERROR_HANDLE, console);
+  return true;
+}
+
+void WriteStandard(bool error, const std::string& text) {
+  HANDLE handle = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (!Usable(handle)) return;
+  DWORD mode;
+  DWORD done;
+  if (GetConsoleMode(handle, &mode)) {
+    std::wstring wide = Wide(text);
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+  } else {
+    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+  }
+}
+
 void SayOnConsole(const std::string& text) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;

@@ -166,6 +166,7 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
 int GetSystemMetrics(int index) { return w32::SystemMetric(index); }
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR title, UINT style) {
+  if (unattended::Running()) return unattended::MessageBox(text, style);
   if (scripted::Running()) return scripted::MessageBox(owner, text, title, style);
   return w32::ShowMessageBox(Handle(owner), host::Text(text ? text : ""), host::Text(title ? title : ""),
                          style);

@@ -87,7 +87,7 @@ BOOL DriverProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 int main(int argc, char** argv) {
   stubborn = argc > 1 && std::strcmp(argv[1], "stubborn") == 0;
   TASKINFO task = {};
-  if (!InitTask(&task)) DosExit(255);
+  if (!InitTask(&task) || !StartDesktop(DESKTOP_USER)) DosExit(255);
   WaitEvent(0);
   if (!InitApp(task.instance)) DosExit(255);
   if (task.stackSize + 256 > 0xFFFF || task.instance == nullptr || task.commandLine == nullptr) DosExit(254);

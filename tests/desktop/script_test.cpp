@@ -288,8 +288,8 @@ TEST(ScriptSetUp, WhereTheTranscriptGoesAndWhatStopsAStart) {
     std::string mentions;
   };
   const Case cases[] = {
-      {"neither terminal nor script", {{"KORVEX_SCRIPT", support::UNSET}}, "KORVEX_SCRIPT"},
-      {"an empty KORVEX_SCRIPT", {{"KORVEX_SCRIPT", ""}}, "KORVEX_SCRIPT"},
+      {"neither terminal nor script", {{"KORVEX_SCRIPT", support::UNSET}}, "--target FOLDER"},
+      {"an empty KORVEX_SCRIPT", {{"KORVEX_SCRIPT", ""}}, "--target FOLDER"},
       {"a script that is not there", {{"KORVEX_SCRIPT", dir / "missing"}}, dir / "missing"},
       {"a script that is a folder", {{"KORVEX_SCRIPT", dir.path()}}, dir.path()},
       {"a transcript that cannot be written",

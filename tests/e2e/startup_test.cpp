@@ -39,16 +39,6 @@ TEST_F(E2eTest, StartUpFailuresEndWithoutADialog) {
   }
 }
 
-TEST_F(E2eTest, TheCommandLineChangesNothing) {
-  std::string package = Pack({});
-  std::string script = dir / "s";
-  support::WriteFile(script, "type 106 " + Shown(out) + "\nclick 1\n");
-  support::ProcessResult p =
-      Start({package, "-x", "--folder", "/elsewhere", "extra"}, {{"KORVEX_SCRIPT", script}, {"KORVEX_TRANSCRIPT", dir / "t"}});
-  EXPECT_EQ(p.exitCode, 0);
-  EXPECT_TRUE(support::FileExists(out + "/readme.txt"));
-}
-
 TEST_F(E2eTest, AScriptOfTwoLinesUnzips) {
   // As README shows it: the transcript goes to standard error.
   std::string package = Pack({});
@@ -69,7 +59,9 @@ TEST_F(E2eTest, WithoutTerminalOrScriptThePackageSaysHowToRunIt) {
   EXPECT_EQ(p.exitCode, 255);
   ASSERT_FALSE(p.err.empty());
   EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
-  EXPECT_NE(p.err.find("KORVEX_SCRIPT"), std::string::npos);
+  // It names what the recipient can type, not a README they do not have.
+  EXPECT_NE(p.err.find("--target FOLDER"), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("--help"), std::string::npos) << p.err;
   EXPECT_FALSE(support::FileExists(dir / "temp"));
 }
 

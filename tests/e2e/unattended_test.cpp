@@ -61,9 +61,9 @@ TEST_F(E2eTest, WithNeitherTerminalNorFolderThePackageSaysBothWays) {
   POSIX_HOST_ONLY("a Windows package always has its dialog to show");
   support::ProcessResult r = RunDetached(Pack({}), {});
   EXPECT_EQ(r.exitCode, 255);
-  EXPECT_NE(r.err.find("run it from a terminal window, or unzip it without one with KORVEX_FOLDER="),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.err,
+            "Korvex Self-Extractor: this package shows its dialog in a terminal: run it from a terminal window, "
+            "or unzip it without one with --target FOLDER after its name (--help lists the options)\n");
 }
 
 // A double-click in a file manager: no terminal, but a display. The package
@@ -96,6 +96,13 @@ TEST_F(E2eTest, InAGraphicalSessionThePackageOpensATerminalEmulator) {
       EXPECT_EQ(support::ReadFile(record), stand + " " + c.expected + "\n");
     }
   }
+  // The package's own words go along unchanged.
+  std::string record = dir / "called";
+  support::ProcessResult withWords =
+      support::Run({"/usr/bin/setsid", "-w", package, "--overwrite", "--no-run"},
+                   {{"KORVEX_SCRIPT", support::UNSET}, {"PATH", bin + ":/usr/bin:/bin"}, {"DISPLAY", ":9"}});
+  EXPECT_EQ(withWords.exitCode, 0) << withWords.err;
+  EXPECT_EQ(support::ReadFile(record), bin + "/xterm -e " + package + " --overwrite --no-run\n");
   // None there: the package says how to run it.
   std::filesystem::remove_all(bin);
   support::ProcessResult none = RunDetached(package, {{"PATH", bin + ":/usr/bin:/bin"}, {"DISPLAY", ":9"}});

@@ -86,8 +86,10 @@ bool HasFrontEnd();
 
 // The terminal front-end, or nullptr with the reason in `why`.
 std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why);
-// The unattended front-end (unattended.cpp): nobody at the screen.
-std::unique_ptr<FrontEnd> StartUnattendedFrontEnd();
+// The unattended front-end (the POSIX host's unattended.cpp): nobody at the
+// screen; with progress, a progress line on standard error when it is a
+// terminal.
+std::unique_ptr<FrontEnd> StartUnattendedFrontEnd(bool progress);
 // The test front-end of platform/test_hooks.h.
 std::unique_ptr<FrontEnd> MakeTestFrontEnd();
 

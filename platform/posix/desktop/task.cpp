@@ -1,12 +1,16 @@
 // Task start-up and exit on the POSIX host, and the choice of front-end.
 //
-// A package runs with the script front-end when KORVEX_SCRIPT names a
-// script file, unattended when KORVEX_FOLDER names a folder, and with the
-// terminal front-end when standard input and output are a terminal. Started
-// without one in a graphical session (a double-click in a file manager), it
-// opens itself in a terminal emulator so the dialog shows. Otherwise
-// InitTask fails after one line on standard error saying how to run it, and
-// the program ends with exit code 255.
+// The program's words are the command line's (after the package's name) and
+// the environment's: KORVEX_FOLDER=DIR is "--target" DIR, unless
+// KORVEX_SCRIPT names a script. The program decides from them what the run
+// is (base/policy.h) and asks for its front-end (StartDesktop): nobody at the
+// screen, the unattended front-end; a user, the script front-end when
+// KORVEX_SCRIPT names a script file, else the terminal front-end when
+// standard input and output are a terminal. Started without one in a
+// graphical session (a double-click in a file manager), the package opens
+// itself in a terminal emulator with the same words, so the dialog shows.
+// Otherwise StartDesktop fails after one line on standard error saying how
+// to run it, and the program ends with exit code 255.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,18 +43,30 @@ constexpr WORD STACK_SIZE = 14848;
 // The instance handle: the address of an object of ours, so it is unique
 // and, like the platform's, far above 32.
 char instanceObject;
-// The program ignores its command line; it gets an empty one.
+// The program ignores its command line; it gets an empty one. Its words
+// come apart (TASKINFO::commandWords).
 char commandLine[1] = "";
 
 struct TaskState {
   std::unique_ptr<FrontEnd> frontEnd;
   bool threeDLook = false;
-  // The words of the run the task was started for (TASKINFO::arguments),
-  // and the pointers to them the program is given; kept for the task's life.
+  // The words the environment gives (TASKINFO::arguments), and the pointers
+  // to them the program is given; kept for the task's life.
   std::vector<std::string> runWords;
   std::vector<char*> runWordPointers;
 };
 TaskState task;
+
+// The command line as the C runtime hands it to the program's
+// initialization (glibc calls each .init_array function with argc, argv and
+// envp): the program's entry takes none.
+int commandCount = 0;
+char** commandVector = nullptr;
+void KeepCommandLine(int argc, char** argv, char**) {
+  commandCount = argc;
+  commandVector = argv;
+}
+__attribute__((section(".init_array"), used)) void (*keepCommandLine)(int, char**, char**) = KeepCommandLine;
 
 void SayWhy(const std::string& why) {
   std::fprintf(stderr, "Korvex Self-Extractor: %s\n", utf8::Escaped(why).c_str());
@@ -92,7 +108,8 @@ void OpenInTerminalEmulator() {
   if (own >= 0) close(own);
   if (!same) return;
   setenv(OPENED_MARK, "1", 1);
-  // A second argument: an emulator given one word after its option may
+  // The package's own words go along unchanged. Without any, a second
+  // argument all the same: an emulator given one word after its option may
   // hand it to a shell (xterm, konsole, lxterminal), which would split the
   // path or run what it holds; given more, it starts the program itself.
   // "--" means to the package: no options follow.
@@ -102,7 +119,8 @@ void OpenInTerminalEmulator() {
     argv.push_back(const_cast<char*>(e.name));
     if (e.option != nullptr) argv.push_back(const_cast<char*>(e.option));
     argv.push_back(self.data());
-    argv.push_back(endOfOptions);
+    for (int i = 1; i < commandCount; i++) argv.push_back(commandVector[i]);
+    if (commandCount <= 1) argv.push_back(endOfOptions);
     argv.push_back(nullptr);
     execvp(e.name, argv.data());
   }
@@ -131,12 +149,43 @@ void ResetTask(std::unique_ptr<FrontEnd> frontEnd) {
 
 BOOL InitTask(TASKINFO* info) {
   if (info == nullptr) return FALSE;
-  const char* bothWays =
-      "this package shows its dialog in a terminal: run it from a terminal window, or unzip it without one "
-      "with KORVEX_FOLDER=/some/folder before its name (see its README for KORVEX_OVERWRITE and KORVEX_SCRIPT)";
-  std::string why;
   const char* script = std::getenv("KORVEX_SCRIPT");
   const char* folder = std::getenv("KORVEX_FOLDER");
+  desktop::task.runWords.clear();
+  // A script comes before a folder.
+  if ((script == nullptr || *script == '\0') && folder != nullptr && *folder != '\0') {
+    // The program's folder takes the platform's longest path: a longer one
+    // would be cut into another folder.
+    if (std::strlen(folder) > desktop::MAX_FOLDER_TEXT) {
+      desktop::SayWhy("KORVEX_FOLDER is longer than the " + std::to_string(desktop::MAX_FOLDER_TEXT) +
+                      " bytes a folder may have");
+      return FALSE;
+    }
+    desktop::task.runWords = {"--target", folder};
+    const char* overwrite = std::getenv("KORVEX_OVERWRITE");
+    if (overwrite != nullptr && std::string(overwrite) == "1") desktop::task.runWords.push_back("--overwrite");
+  }
+  info->instance = reinterpret_cast<HINSTANCE>(&desktop::instanceObject);
+  info->prevInstance = nullptr;
+  info->commandLine = desktop::commandLine;
+  info->showCommand = SW_SHOWNORMAL;
+  info->stackSize = desktop::STACK_SIZE;
+  info->commandWordCount = desktop::commandCount > 1 ? desktop::commandCount - 1 : 0;
+  info->commandWords = desktop::commandCount > 1 ? desktop::commandVector + 1 : nullptr;
+  desktop::task.runWordPointers.clear();
+  for (std::string& word : desktop::task.runWords) desktop::task.runWordPointers.push_back(word.data());
+  info->argumentCount = static_cast<int>(desktop::task.runWordPointers.size());
+  info->arguments = desktop::task.runWordPointers.data();
+  return TRUE;
+}
+
+BOOL StartDesktop(UINT how) {
+  if (how & DESKTOP_NOBODY) {
+    desktop::UseFrontEnd(desktop::StartUnattendedFrontEnd((how & DESKTOP_PROGRESS) != 0));
+    return TRUE;
+  }
+  std::string why;
+  const char* script = std::getenv("KORVEX_SCRIPT");
   if (script != nullptr && *script != '\0') {
     bool failed = false;
     std::unique_ptr<desktop::FrontEnd> chosen =
@@ -147,42 +196,32 @@ BOOL InitTask(TASKINFO* info) {
     }
     desktop::UseFrontEnd(std::move(chosen));
     // The transcript already says which line is wrong.
-    if (failed) return FALSE;
-  } else if (folder != nullptr && *folder != '\0') {
-    // The program's folder takes the platform's longest path: a longer one
-    // would be cut into another folder.
-    if (std::strlen(folder) > desktop::MAX_FOLDER_TEXT) {
-      desktop::SayWhy("KORVEX_FOLDER is longer than the " + std::to_string(desktop::MAX_FOLDER_TEXT) +
-                      " bytes a folder may have");
-      return FALSE;
-    }
-    // Nobody at the screen: the program unzips into the folder by itself.
-    desktop::task.runWords = {"--target", folder};
-    const char* overwrite = std::getenv("KORVEX_OVERWRITE");
-    if (overwrite != nullptr && std::string(overwrite) == "1") desktop::task.runWords.push_back("--overwrite");
-    desktop::UseFrontEnd(desktop::StartUnattendedFrontEnd());
-  } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    return failed ? FALSE : TRUE;
+  }
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::unique_ptr<desktop::FrontEnd> chosen = desktop::StartTerminalFrontEnd(why);
     if (!chosen) {
-      desktop::SayWhy(why + "; to unzip without a terminal, set KORVEX_FOLDER=/some/folder (see README)");
+      desktop::SayWhy(why + "; to unzip without a terminal, give --target FOLDER (--help lists the options)");
       return FALSE;
     }
     desktop::UseFrontEnd(std::move(chosen));
-  } else {
-    desktop::OpenInTerminalEmulator();
-    desktop::SayWhy(bothWays);
-    return FALSE;
+    return TRUE;
   }
-  info->instance = reinterpret_cast<HINSTANCE>(&desktop::instanceObject);
-  info->prevInstance = nullptr;
-  info->commandLine = desktop::commandLine;
-  info->showCommand = SW_SHOWNORMAL;
-  info->stackSize = desktop::STACK_SIZE;
-  desktop::task.runWordPointers.clear();
-  for (std::string& word : desktop::task.runWords) desktop::task.runWordPointers.push_back(word.data());
-  info->argumentCount = static_cast<int>(desktop::task.runWordPointers.size());
-  info->arguments = desktop::task.runWordPointers.data();
-  return TRUE;
+  desktop::OpenInTerminalEmulator();
+  desktop::SayWhy(
+      "this package shows its dialog in a terminal: run it from a terminal window, or unzip it without one "
+      "with --target FOLDER after its name (--help lists the options)");
+  return FALSE;
+}
+
+void WriteStandardOutput(LPCSTR text) {
+  // Line by line: the line breaks are the text's own.
+  std::string rest = host::ShownText(host::Text(text));
+  for (size_t end; (end = rest.find('\n')) != std::string::npos; rest.erase(0, end + 1)) {
+    std::fputs((utf8::Escaped(rest.substr(0, end)) + "\n").c_str(), stdout);
+  }
+  std::fputs(utf8::Escaped(rest).c_str(), stdout);
+  std::fflush(stdout);
 }
 
 void WaitEvent(int) {}
