@@ -32,10 +32,9 @@
 
 namespace {
 
-// What SetCreationPermissions set: DEFAULT_PERMISSIONS, or the bits.
-UINT creationPermissions = DEFAULT_PERMISSIONS;
-
 struct CreationFolder {
+  // What SetCreationPermissions set: DEFAULT_PERMISSIONS, or the bits.
+  UINT permissions = DEFAULT_PERMISSIONS;
   // The target found missing (creation.h), forgotten at every creation.
   host::MissingTarget missing;
   bool set = false;
@@ -204,7 +203,7 @@ void SetCreationFolder(LPCSTR folder) {
 // The umask takes its share when the file or folder is made: the bits are
 // never more open than asked, not even between creation and a chmod.
 void SetCreationPermissions(UINT permissions) {
-  creationPermissions = permissions == DEFAULT_PERMISSIONS ? DEFAULT_PERMISSIONS : permissions & 0777;
+  Folder().permissions = permissions == DEFAULT_PERMISSIONS ? DEFAULT_PERMISSIONS : permissions & 0777;
 }
 
 int DosSetFolderPermissions(LPCSTR path, UINT permissions) {
@@ -225,7 +224,8 @@ namespace host {
 MissingTarget& Missing() { return Folder().missing; }
 
 mode_t FilePermissions(mode_t usual) {
-  return creationPermissions == DEFAULT_PERMISSIONS ? usual : static_cast<mode_t>(creationPermissions);
+  const UINT permissions = Folder().permissions;
+  return permissions == DEFAULT_PERMISSIONS ? usual : static_cast<mode_t>(permissions);
 }
 
 mode_t FolderPermissions() { return FilePermissions(0777); }

@@ -55,14 +55,18 @@ std::unordered_set<void*>& LiveBlockSet() {
   return *blocks;
 }
 
-bool ownPathSet = false;
-std::string ownPathOverride;
-bool loadedModulesSet = false;
-std::vector<std::string> loadedModulesOverride;
-DWORD versionOverride = 0;
-bool librariesSet = false;
-std::string librariesOverride;
-bool catchFatalExits = false;
+// What tests set in place of the system's answers.
+struct Overrides {
+  bool ownPathSet = false;
+  std::string ownPath;
+  bool loadedModulesSet = false;
+  std::vector<std::string> loadedModules;
+  DWORD version = 0;
+  bool librariesSet = false;
+  std::string libraries;
+  bool catchFatalExits = false;
+};
+Overrides overrides;
 
 }  // namespace
 
@@ -76,18 +80,20 @@ void BlockMade(void* block) { LiveBlockSet().insert(block); }
 
 bool BlockFreed(void* block) { return LiveBlockSet().erase(block) != 0; }
 
-const std::string* OwnModulePath() { return ownPathSet ? &ownPathOverride : nullptr; }
+const std::string* OwnModulePath() { return overrides.ownPathSet ? &overrides.ownPath : nullptr; }
 
-const std::vector<std::string>* LoadedModules() { return loadedModulesSet ? &loadedModulesOverride : nullptr; }
+const std::vector<std::string>* LoadedModules() {
+  return overrides.loadedModulesSet ? &overrides.loadedModules : nullptr;
+}
 
 DWORD Version() {
-  if (versionOverride) return versionOverride;
+  if (overrides.version) return overrides.version;
   const char* asked = std::getenv("KORVEX_TEST_VERSION");
   return asked && std::strcmp(asked, "3.95") == 0 ? WINDOWS_395 : 0;
 }
 
 const std::string* Libraries() {
-  if (librariesSet) return &librariesOverride;
+  if (overrides.librariesSet) return &overrides.libraries;
   static std::string fromEnvironment;
   const char* list = std::getenv("KORVEX_TEST_LIBRARIES");
   if (!list) return nullptr;
@@ -106,7 +112,7 @@ void LibraryCalled(const std::string& line) {
 }
 
 void FatalExit(const char* text) {
-  if (!catchFatalExits) return;
+  if (!overrides.catchFatalExits) return;
   MessageBox(nullptr, text, "Korvex Self-Extractor", MB_OK | MB_ICONSTOP);
   throw platform_test::ProgramEnded{1};
 }
@@ -127,20 +133,20 @@ int WriteCount() { return writes.counted; }
 int LiveBlocks() { return static_cast<int>(LiveBlockSet().size()); }
 
 void SetOwnModulePath(const std::string& nativePath) {
-  ownPathSet = !nativePath.empty();
-  ownPathOverride = nativePath;
+  overrides.ownPathSet = !nativePath.empty();
+  overrides.ownPath = nativePath;
 }
 
 void SetLoadedModules(const std::vector<std::string>& nativePaths) {
-  loadedModulesSet = true;
-  loadedModulesOverride = nativePaths;
+  overrides.loadedModulesSet = true;
+  overrides.loadedModules = nativePaths;
 }
 
-void SetVersion(DWORD version) { versionOverride = version; }
+void SetVersion(DWORD version) { overrides.version = version; }
 
 void SetLibraries(const std::string& list) {
-  librariesSet = true;
-  librariesOverride = list;
+  overrides.librariesSet = true;
+  overrides.libraries = list;
 }
 
 std::vector<std::string>& LibraryCallLog() {
@@ -150,6 +156,6 @@ std::vector<std::string>& LibraryCallLog() {
 
 void SetKeyDown(int virtualKey, bool down) { desktop::SetKeyState(virtualKey, down); }
 
-void CatchFatalExits(bool on) { catchFatalExits = on; }
+void CatchFatalExits(bool on) { overrides.catchFatalExits = on; }
 
 }  // namespace platform_test

@@ -27,13 +27,6 @@ using support::ZipEntry;
 
 namespace {
 
-std::string ModeField(uint16_t mode) {
-  std::string field = "KX";
-  support::Put16(field, 2);
-  support::Put16(field, mode);
-  return field;
-}
-
 int OpenDescriptors() {
   int n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n++;
@@ -67,11 +60,11 @@ class FailureLoopTest : public EngineTest {
         {.name = "top.txt", .data = files["top.txt"]},
         {.name = "a/", .data = "", .method = 0},
         {.name = "a/stored.bin", .data = files["a/stored.bin"], .method = 0},
-        {.name = "a/b/deflated.txt", .data = files["a/b/deflated.txt"], .extra = ModeField(0100640)},
+        {.name = "a/b/deflated.txt", .data = files["a/b/deflated.txt"], .extra = support::UnixModeField(0100640)},
         {.name = "../outside", .data = "evil"},
         {.name = "a/b/empty", .data = ""},
         {.name = "kept.txt", .data = files["kept.txt"]},
-        {.name = "link", .data = "a/b/deflated.txt", .method = 0, .extra = ModeField(0120777)},
+        {.name = "link", .data = "a/b/deflated.txt", .method = 0, .extra = support::UnixModeField(0120777)},
     };
     package = MakePackage(entries, {.stubCrc = true, .settings = {"", "", "", "Welcome"}});
   }

@@ -15,13 +15,7 @@ using support::ZipEntry;
 
 namespace {
 
-// The local extra field that carries a Unix mode.
-std::string ModeField(uint16_t mode) {
-  std::string field = "KX";
-  support::Put16(field, 2);
-  support::Put16(field, mode);
-  return field;
-}
+std::string ModeField(uint16_t mode) { return support::UnixModeField(mode); }
 
 ZipEntry Link(const std::string& name, const std::string& target, uint16_t method = 0) {
   return {.name = name, .data = target, .method = method, .extra = ModeField(0120777)};

@@ -139,4 +139,11 @@ long FindConfigBlock(const std::string& package) {
   return at == std::string::npos ? -1 : static_cast<long>(at);
 }
 
+std::string UnixModeField(uint16_t mode) {
+  std::string field = "KX";
+  Put16(field, 2);
+  Put16(field, mode);
+  return field;
+}
+
 }  // namespace support

@@ -43,6 +43,9 @@ uint16_t DosTime(int hour, int minute, int second);
 // The local time a DOS date and time stand for, as seconds since the epoch.
 int64_t LocalTimeOfDos(uint16_t date, uint16_t time);
 
+// The local extra field in which korvex-pack repeats an entry's Unix mode.
+std::string UnixModeField(uint16_t mode);
+
 // The configuration block (30 bytes) of a package file: its offset, or -1.
 long FindConfigBlock(const std::string& package);
 

@@ -18,7 +18,8 @@ pack=$native/korvex-pack
 stub=$windows/korvex-sfx.exe
 probe=$windows/wine-helpers/korvex-probe.exe
 plant=$windows/wine-helpers/CTL3DV2.DLL
-for f in "$pack" "$stub" "$probe" "$plant"; do
+detach=$windows/wine-helpers/kxdetach.exe
+for f in "$pack" "$stub" "$probe" "$plant" "$detach"; do
   [ -f "$f" ] || { echo "missing: $f" >&2; exit 2; }
 done
 # shellcheck source=tests/wine/wine_env.sh
@@ -383,6 +384,26 @@ case_scaling() {
   # 150 % of the width, give or take the frame and rounding of dialog units.
   [ $((widths[1] * 100)) -ge $((widths[0] * 140)) ] && [ $((widths[1] * 100)) -le $((widths[0] * 160)) ] ||
     fail "the dialog is ${widths[0]} pixels wide at 96 dpi and ${widths[1]} at 144"
+}
+
+# Started as Explorer starts it (no console, no standard handles): --help
+# shows its text in a box, and --target none that waits: it unzips and ends
+# by itself.
+case_no_console() {
+  current="the command line without a console"
+  local dir=$work/noconsole
+  make_input "$dir/in"
+  "$pack" --stub "$stub" -o "$dir/pkg.exe" "$dir/in" || { fail "pack"; return; }
+  rm -f "$work/status"
+  (cd "$dir" && "$wine" "$detach" pkg.exe --help >/dev/null 2>&1; echo $? >"$work/status") &
+  window "$BOX" >/dev/null || fail "--help showed no box"
+  shot "$BOX" help-box
+  keys "$BOX" key Return
+  expect_exit 0
+  rm -f "$work/status"
+  (cd "$dir" && "$wine" "$detach" pkg.exe --target "$(winpath "$dir/out")" >/dev/null 2>&1; echo $? >"$work/status") &
+  expect_exit 0
+  cmp -s "$dir/in/sub/b.txt" "$dir/out/sub/b.txt" || fail "--target did not unzip"
 }
 
 cases=(${KORVEX_WINE_CASES:-case_unzip_typed_folder case_overwrite_prompt case_help_and_about case_intro_box case_run_archiver case_shift_run_archiver
