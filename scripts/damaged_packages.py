@@ -23,12 +23,15 @@ Needs a C compiler (cc) for the shim. Not a test: it prints figures.
 """
 import argparse
 import collections
+import errno
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 SHIM = r"""
@@ -83,6 +86,42 @@ def archive_offset(package):
     return int.from_bytes(package[at + 12 : at + 16], "little")
 
 
+def changed_offset(original, mutant):
+    return next(i for i in range(len(original)) if original[i] != mutant[i])
+
+
+def map_functions(path):
+    """The functions of the stub by address, from the linker's map file
+    beside it (GCC's shipped stub has one), else none."""
+    functions = []
+    if os.path.exists(path):
+        with open(path, errors="replace") as f:
+            for line in f:
+                m = re.match(r"\s+0x([0-9a-f]{16})\s+(\S.*)$", line)
+                if m and not m.group(2).startswith("0x"):
+                    functions.append((int(m.group(1), 16), m.group(2).strip()))
+    return sorted(functions)
+
+
+def function_at(package, functions, offset):
+    """ " (in NAME)" for the function holding the file offset, when the
+    map names one: the offset becomes an address through the ELF program
+    headers of the stub at the package's start."""
+    if not functions or package[:4] != b"\x7fELF":
+        return ""
+    phoff = int.from_bytes(package[32:40], "little")
+    entsize = int.from_bytes(package[54:56], "little")
+    for i in range(int.from_bytes(package[56:58], "little")):
+        h = package[phoff + i * entsize: phoff + (i + 1) * entsize]
+        kind, off, vaddr, filesz = (int.from_bytes(h[0:4], "little"), int.from_bytes(h[8:16], "little"),
+                                    int.from_bytes(h[16:24], "little"), int.from_bytes(h[32:40], "little"))
+        if kind == 1 and off <= offset < off + filesz:
+            address = vaddr + offset - off
+            below = [f for f in functions if f[0] <= address]
+            return " (in %s)" % below[-1][1] if below else ""
+    return ""
+
+
 def mutate(package, region, kind, rng):
     start, end = region
     if kind == "bit":
@@ -130,15 +169,23 @@ def run(mutant, work, shim, timeout):
         "ASAN_OPTIONS": "verify_asan_link_order=0:detect_leaks=0:exitcode=86",
         "UBSAN_OPTIONS": "exitcode=86:halt_on_error=1",
     }
-    try:
-        r = subprocess.run([package], env=env, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=timeout)
-        code = r.returncode
-    except subprocess.TimeoutExpired:
-        code = "timeout"
-    except OSError:
-        # The kernel refused to start it (its ELF header damaged).
-        code = "not started"
+    code = None
+    for attempt in range(20):
+        try:
+            r = subprocess.run([package], env=env, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=timeout)
+            code = r.returncode
+        except subprocess.TimeoutExpired:
+            code = "timeout"
+        except OSError as e:
+            # The other job's fork may hold this file open for writing
+            # until its exec: again. Else the kernel refused to start it
+            # (its ELF header damaged).
+            if e.errno == errno.ETXTBSY:
+                time.sleep(0.05)
+                continue
+            code = "not started"
+        break
     checked = os.path.exists(log)
     shutil.rmtree(out, ignore_errors=True)
     return code, checked
@@ -231,6 +278,14 @@ def main():
         rest = ", ".join("%s %d" % (k, v) for k, v in sorted(total.items()) if k not in ("runs", "checked"))
         print("%-20s runs %5d, self-check ran in %5d: %s" % ("all", total["runs"], total["checked"], rest))
         print("ended by a signal after the self-check ran: %d" % total["signal, checked"])
+        # Where those were damaged: a changed byte of the code that runs the
+        # check or writes its verdict cannot be guarded against by that code.
+        functions = map_functions(stub + ".map")
+        for region, kind, code, checked, index in sorted(results, key=lambda r: r[4]):
+            if checked and isinstance(code, int) and code < 0 and kind in ("bit", "byte"):
+                at = changed_offset(original, plan(index)[2])
+                print("  %s %s mutant %d: signal %d, byte %d changed%s" % (
+                    region, kind, index, -code, at, function_at(original, functions, at)))
         print("sanitizer reports after the self-check ran: %d" % total["sanitizer report, checked"])
         return 1 if total["signal, checked"] or total["sanitizer report, checked"] else 0
     finally:
