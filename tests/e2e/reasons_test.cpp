@@ -1,6 +1,7 @@
 // The plain reason behind a failure: the box keeps its written text, and a
 // line of its own says what happened, as a transcript line in a script run
 // and on standard error when unattended.
+#include <filesystem>
 #include <map>
 
 #include "tests/e2e/e2e_fixture.h"
@@ -100,13 +101,16 @@ TEST_F(E2eTest, RunningOutOfOpenFilesIsNamedSo) {
   std::map<std::string, bool> seen;
   for (int files = 4; files <= 10; files++) {
     SCOPED_TRACE(files);
+    // A folder of its own, there and empty: the file is made, never asked about.
+    std::string into = out + "/" + std::to_string(files);
+    std::filesystem::create_directories(into);
     support::ProcessResult r = support::Run(
         {"/bin/sh", "-c", "ulimit -n " + std::to_string(files) + " && exec /usr/bin/setsid -w \"$0\"", package},
-        {{"KORVEX_FOLDER", out}, {"KORVEX_SCRIPT", support::UNSET}, {"DISPLAY", support::UNSET},
+        {{"KORVEX_FOLDER", into}, {"KORVEX_SCRIPT", support::UNSET}, {"DISPLAY", support::UNSET},
          {"WAYLAND_DISPLAY", support::UNSET}});
-    for (const std::string& box : {"Can't create output file: " + out + "/readme.txt", std::string("header corrupt")}) {
+    for (const std::string& box : {"Can't create output file: " + into + "/readme.txt", std::string("header corrupt")}) {
       if (r.err.find(box) == std::string::npos) continue;
-      seen[box] = true;
+      seen[box.substr(0, 6)] = true;
       EXPECT_EQ(r.exitCode, 1);
       EXPECT_NE(r.err.find(": too many open files\n"), std::string::npos) << r.err;
     }
