@@ -17,6 +17,13 @@ namespace host {
 // (which may make anything) forgets it too. Something outside the program
 // could put a file there in between, and could as well just after the last
 // question: the create that follows (O_EXCL) notices either way.
+//
+// A target found missing is told apart from one whose folder is missing by
+// a look at the folder, and the targets of a run come folder by folder: the
+// folder last found there is kept too, until the host starts a program. The
+// host itself removes no folder, and every caller of the answer tells only
+// "there" from "not there"; a folder removed from outside in between still
+// fails the create that follows.
 class MissingTarget {
  public:
   // lstat found nothing at native.
@@ -25,8 +32,19 @@ class MissingTarget {
   bool Holds(const std::string& native) const { return !path_.empty() && path_ == native; }
   void Forget() { path_.clear(); }
 
+  // stat found a folder at native.
+  void NoteFolder(const std::string& native) { folder_ = native; }
+  // Whether native is the folder last found there, no program started since.
+  bool HoldsFolder(const std::string& native) const { return !folder_.empty() && folder_ == native; }
+  // A program started may make or remove anything.
+  void ForgetAll() {
+    path_.clear();
+    folder_.clear();
+  }
+
  private:
   std::string path_;
+  std::string folder_;
 };
 
 // The file layer's one.

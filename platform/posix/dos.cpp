@@ -39,8 +39,15 @@ bool IsFolder(const std::string& path) {
 }
 
 // DOS tells a missing file (2) from a missing folder on the way to it (3).
+// The folder found there is kept for the next target in it (creation.h).
 int NotFoundCode(const std::string& native, int error) {
-  if (error == ENOENT) return IsFolder(FolderOf(native)) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+  if (error == ENOENT) {
+    const std::string folder = FolderOf(native);
+    if (host::Missing().HoldsFolder(folder)) return DOS_FILE_NOT_FOUND;
+    if (!IsFolder(folder)) return DOS_PATH_NOT_FOUND;
+    host::Missing().NoteFolder(folder);
+    return DOS_FILE_NOT_FOUND;
+  }
   if (error == EACCES) return DOS_ACCESS_DENIED;
   return DOS_PATH_NOT_FOUND;
 }

@@ -411,15 +411,15 @@ UINT Start(const char* commandLine, bool asSuccessor) {
 
 // The show state has no meaning here.
 UINT WinExec(LPCSTR commandLine, UINT) {
-  // A program started may make anything.
-  host::Missing().Forget();
+  // A program started may make or remove anything.
+  host::Missing().ForgetAll();
   UINT result = Start(commandLine ? commandLine : "", false);
   host::NoteProgramStart(commandLine ? commandLine : "", result);
   return result;
 }
 
 UINT WinExecSuccessor(LPCSTR commandLine) {
-  host::Missing().Forget();
+  host::Missing().ForgetAll();
   UINT result = Start(commandLine ? commandLine : "", true);
   host::NoteProgramStart(commandLine ? commandLine : "", result);
   return result;

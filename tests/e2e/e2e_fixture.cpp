@@ -34,6 +34,19 @@ bool IniValue(const std::string& text, const std::string& section, const std::st
 
 bool E2eTest::OnWindows() { return !WINDOWS_BUILD.empty(); }
 
+bool E2eTest::On32BitWindows() {
+  if (!OnWindows()) return false;
+  std::string stub = support::ReadFile(Stub());
+  if (stub.size() < 0x40) return false;
+  auto le = [&](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | static_cast<uint8_t>(stub[at + static_cast<size_t>(i)]);
+    return v;
+  };
+  size_t pe = le(0x3C, 4);
+  return pe + 6 <= stub.size() && le(pe + 4, 2) == 0x14C;  // IMAGE_FILE_MACHINE_I386
+}
+
 std::string E2eTest::Stub() { return OnWindows() ? WINDOWS_BUILD + "/korvex-sfx.exe" : support::StubProgram(); }
 
 std::string E2eTest::Shown(const std::string& path) {

@@ -48,6 +48,8 @@ class E2eTest : public ::testing::Test {
   static std::string Stub();
   // Whether the packages are Windows programs, run under Wine.
   static bool OnWindows();
+  // Whether they are 32-bit Windows programs (the stub's PE machine is x86).
+  static bool On32BitWindows();
   // A path of this machine as the package shows it: on Windows in Wine's
   // drive Z:, with backslashes.
   static std::string Shown(const std::string& path);

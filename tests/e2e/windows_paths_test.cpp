@@ -61,6 +61,10 @@ TEST_F(E2eTest, AnUnzipFolderOnAShareAndItsCommand) {
 
 TEST_F(E2eTest, APackageWhosePathIsLongerThanItsBuffer) {
   if (!OnWindows()) GTEST_SKIP() << "the Linux stub's own long paths: APackageStartsFromAnyPath";
+  if (On32BitWindows()) {
+    GTEST_SKIP() << "Wine's 32-bit loader starts no program whose path is over 260 characters (\"ShellExecuteEx "
+                    "failed: File not found\"), whatever the program";
+  }
   std::string deep = dir.path();
   while (deep.size() < 300) deep += "/" + std::string(40, 'd');
   std::string path = deep + "/a package with a long name.exe";
@@ -68,6 +72,7 @@ TEST_F(E2eTest, APackageWhosePathIsLongerThanItsBuffer) {
   std::filesystem::copy_file(Pack({}), path);
   RunResult r = Run(path, {"type 106 " + Shown(out), "click 1"});
   EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(r.transcript);
+  ASSERT_FALSE(r.transcript.empty());
   EXPECT_EQ(r.transcript.front(), "dialog \"Korvex Self-Extractor [a package with a long name.exe]\"");
   EXPECT_TRUE(Has(r, "status \"3 file(s) unzipped successfully\""));
 }

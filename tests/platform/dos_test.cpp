@@ -190,6 +190,21 @@ TEST(Dos, TargetQuestionsSeeWhatTheHostMakesInBetween) {
   }
 }
 
+// A missing target in a folder found there before answers "file not
+// found" without a look at the folder; a program the host starts may remove
+// the folder, and the next answer looks again.
+TEST(Dos, AFolderFoundThereIsLookedAtAgainAfterAProgramStarts) {
+  support::TempDir dir;
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+  const std::string target = dir / "sub/file";
+  EXPECT_EQ(DosFindFirst(target.c_str(), HIDDEN_AND_FOLDERS, nullptr), 2);
+  EXPECT_EQ(DosFindFirst((dir / "sub/other").c_str(), HIDDEN_AND_FOLDERS, nullptr), 2);
+  EXPECT_GE(WinExec(("/bin/rmdir " + (dir / "sub")).c_str(), SW_SHOWNORMAL), 32u);
+  struct stat st;
+  for (int i = 0; i < 2000 && stat((dir / "sub").c_str(), &st) == 0; i++) usleep(5000);
+  EXPECT_EQ(DosFindFirst(target.c_str(), HIDDEN_AND_FOLDERS, nullptr), 3);
+}
+
 // The time is set after the buffered data is written, so it stays.
 TEST(Dos, SetFileTimeStampsLocalTimeAfterTheLastWrite) {
   support::TempDir dir;
