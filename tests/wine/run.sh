@@ -407,7 +407,8 @@ case_no_console() {
 }
 
 cases=(${KORVEX_WINE_CASES:-case_unzip_typed_folder case_overwrite_prompt case_help_and_about case_intro_box case_run_archiver case_shift_run_archiver
-       case_after_unzip_command case_command_not_found case_planted_library case_abort_by_click case_resources case_scaling})
+       case_after_unzip_command case_command_not_found case_planted_library case_abort_by_click case_resources case_scaling
+       case_no_console})
 for c in "${cases[@]}"; do
   before=$failures
   "$c"
