@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetExtractorForTests();
   platform_test::UseTestDesktop();
   platform_test::SetOwnModulePath(package);
+  // An image whose self-check fails ends the program at once (FatalAppExit):
+  // here that end is thrown instead, so the fuzzer goes on.
+  platform_test::CatchFatalExits(true);
   const uint8_t* block =
       size >= sizeof configBlock
           ? static_cast<const uint8_t*>(memmem(data, size, CONFIG_SIGNATURE, CONFIG_SIGNATURE_SIZE))
@@ -63,11 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InitExtractor();
   } catch (const AbortSignal&) {
     started = false;
+  } catch (const platform_test::ProgramEnded&) {
+    started = false;
   }
   if (started) {
     std::strncpy(state.unzipFolder, out.c_str(), UNZIP_FOLDER_SIZE - 1);
     state.overwriteAll = configBlock.options & OPT_OVERWRITE ? 1 : 0;
-    UnzipAll(DIALOG_RUN_WINDOW);
+    try {
+      UnzipAll(DIALOG_RUN_WINDOW);
+    } catch (const platform_test::ProgramEnded&) {
+    }
   }
   ResetExtractorForTests();
 
