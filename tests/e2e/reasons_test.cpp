@@ -99,7 +99,8 @@ TEST_F(E2eTest, RunningOutOfOpenFilesIsNamedSo) {
   support::WriteFile(folder + "/readme.txt", "one file, no folders to make\n");
   std::string package = Pack({}, folder);
   std::map<std::string, bool> seen;
-  for (int files = 4; files <= 10; files++) {
+  // Descriptors the test runner leaves open are inherited: the range is wide.
+  for (int files = 4; files <= 64 && seen.size() < 2; files++) {
     SCOPED_TRACE(files);
     // A folder of its own, there and empty: the file is made, never asked about.
     std::string into = out + "/" + std::to_string(files);
