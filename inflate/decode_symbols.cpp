@@ -392,8 +392,12 @@ int DecodeSymbolsFast(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* co
 }
 
 bool ProcessorHasBmi2() {
+#ifdef KORVEX_FAST_LOOP_WITHOUT_BMI2
+  return false;
+#else
   unsigned a, b, c, dx;
   return __get_cpuid_count(7, 0, &a, &b, &c, &dx) && (b & bit_BMI2) != 0;
+#endif
 }
 
 int DecodeSymbolsFastest(Decoder& d, HuffmanEntry* const* literal, HuffmanEntry* const* distance) {
