@@ -39,12 +39,16 @@ TEST_F(E2eTest, DataThatCannotBeDecodedIsNamedSo) {
   RunResult r = Run(package, {"type 106 " + Shown(out), "click 1"});
   EXPECT_EQ(r.exitCode, 1);
   std::string file = Shown(out) + (OnWindows() ? "\\" : "/") + "a.txt";
-  int reason = Find(r, "reason \"" + file + ": the data cannot be decoded (it is damaged, or not deflate data)\"");
-  ASSERT_GE(reason, 0);
+  int reason = Find(r, "reason " + Quoted(file + ": the data cannot be decoded (it is damaged, or not deflate data)"));
+  std::string transcript;
+  for (const std::string& line : r.transcript) transcript += line + "\n";
+  ASSERT_GE(reason, 0) << transcript;
   ASSERT_LT(reason + 1, static_cast<int>(r.transcript.size()));
-  EXPECT_EQ(r.transcript[reason + 1].rfind(STOP_BOX + "\"ZIP damaged: file " + file + ": Bad CRC 00000000 (should be ", 0),
-            0u)
-      << r.transcript[reason + 1];
+  // The box's text up to the CRC it should have had (the transcript quotes
+  // a Windows path's backslashes).
+  std::string box = STOP_BOX + Quoted("ZIP damaged: file " + file + ": Bad CRC 00000000 (should be ");
+  box.pop_back();
+  EXPECT_EQ(r.transcript[reason + 1].rfind(box, 0), 0u) << r.transcript[reason + 1];
 
   if (OnWindows()) return;
   support::ProcessResult unattended = RunUnattended(package, dir / "unattended");
