@@ -11,15 +11,8 @@ namespace {
 
 const std::string OVERWRITE_BOX = "box dialog 0x3 \"Korvex Self-Extractor\" ";
 
-mode_t ModeOf(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
-}
-
-std::string LinkTarget(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::read_symlink(path, ec).string();
-}
+using support::LinkTarget;
+using support::ModeOf;
 
 std::string Transcript(const RunResult& r) {
   std::string text;

@@ -21,15 +21,8 @@ ZipEntry Link(const std::string& name, const std::string& target, uint16_t metho
   return {.name = name, .data = target, .method = method, .extra = ModeField(0120777)};
 }
 
-mode_t ModeOf(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
-}
-
-std::string LinkTarget(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::read_symlink(path, ec).string();
-}
+using support::LinkTarget;
+using support::ModeOf;
 
 class UnixMetadataTest : public EngineTest {
  protected:

@@ -31,6 +31,13 @@ std::string ReadFile(const std::string& path);
 // Writes the file, making its folders.
 void WriteFile(const std::string& path, const std::string& content);
 bool FileExists(const std::string& path);
+
+// The file type and permission bits of a path itself (a link not
+// followed), 0 when there is nothing there.
+unsigned ModeOf(const std::string& path);
+
+// The target a symbolic link holds, empty when the path is not one.
+std::string LinkTarget(const std::string& path);
 void MakeDirs(const std::string& path);
 // A path as the stub holds it and its messages show it: backslashes throughout.
 std::string DosPath(std::string path);
