@@ -225,9 +225,13 @@ void SetRunProgress(DWORD done, DWORD total);
 // Not a Windows call: starts work(context) on a second thread and returns
 // TRUE, where the host has threads, the machine a second processor this
 // program may use, and the work goes through enough bytes (size) to repay a
-// thread's start; else FALSE, and the caller does the work itself. One
-// second thread at a time: JoinSecondThread waits for it to return.
-BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size);
+// thread's start; else FALSE, and the caller does the work itself. On TRUE,
+// *block is blockSize bytes for the work, set before it starts: the host's
+// own memory, as the thread's stack is, kept from one thread to the next
+// and never from the program's heap, so that a run allocates the same with
+// a second thread as without one. One second thread at a time:
+// JoinSecondThread waits for it to return.
+BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size, void** block, DWORD blockSize);
 void JoinSecondThread();
 // Not a Windows call: the two threads' meeting point. WaitWhileEqual sleeps
 // while *word holds value (it may return sooner: the caller looks again);

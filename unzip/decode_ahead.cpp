@@ -31,11 +31,13 @@
 
 namespace {
 
-// How far the decoding may run ahead of the writes: 64 KB, so that neither
-// side waits for the other while a write or a block of input takes long.
+// How far the decoding may run ahead of the writes: 256 KB. A side that
+// waits sleeps until half of it is ready (the writer) or free again (the
+// decoder): a wake is a system call and a switch of threads, some
+// microseconds, which once for every 64 pieces costs under 1 % of the time
+// the pieces take; once for every few pieces it cost more than the second
+// thread gained.
 constexpr uint32_t AHEAD_PIECES = 128;
-// A writer that has caught up sleeps until this many pieces are ready, and
-// a decoder that has filled the ring until this many are free again.
 constexpr uint32_t WAKE_BATCH = AHEAD_PIECES / 2;
 constexpr uint32_t MADE_FINISHED = 0x80000000;
 constexpr uint32_t TAKEN_STOP = 0x80000000;
@@ -47,12 +49,11 @@ struct Piece {
   uint32_t progress;
 };
 
-// The ring: memory of the program's own, so that a run makes the same
-// allocations with a second thread as without one, and in the same order.
-// Only what a run uses of it is ever touched.
-Piece ring[AHEAD_PIECES];
-
 struct Ahead {
+  // The ring of AHEAD_PIECES pieces: the second thread's own block
+  // (StartSecondThread), so that a run makes the same allocations with it as
+  // without it.
+  void* ring;
   uint16_t method;
   std::atomic<uint32_t> made;
   std::atomic<uint32_t> taken;
@@ -69,6 +70,9 @@ struct Ahead {
   bool readFailed;
   uint32_t piecesBeforeFailure;  // pieces made before the read that failed
 };
+
+// The nth piece made, in its place in the ring.
+Piece& PieceAt(Ahead& a, uint32_t n) { return static_cast<Piece*>(a.ring)[n % AHEAD_PIECES]; }
 
 // ---------------------------------------------------------------------------
 // The second thread
@@ -108,7 +112,7 @@ Piece* PieceToFill(Ahead& a) {
   for (;;) {
     const uint32_t taken = a.taken.load();
     if (taken & TAKEN_STOP) return nullptr;
-    if (made - taken < AHEAD_PIECES) return &ring[made % AHEAD_PIECES];
+    if (made - taken < AHEAD_PIECES) return &PieceAt(a, made);
     a.decoderWaits.store(made - AHEAD_PIECES + WAKE_BATCH);
     if (a.taken.load() == taken) WaitWhileEqual(&a.taken, taken);
     a.decoderWaits.store(0);
@@ -180,7 +184,8 @@ uint32_t WaitForNews(Ahead& a, uint32_t seen) {
 bool PassEntryDataAhead(uint16_t method, uint16_t* result) {
   Ahead a{};
   a.method = method;
-  if (!StartSecondThread(DecodeOnSecondThread, &a, state.entry.compressedSize)) return false;
+  if (!StartSecondThread(DecodeOnSecondThread, &a, state.entry.compressedSize, &a.ring, sizeof(Piece) * AHEAD_PIECES))
+    return false;
   SecondThreadGuard guard{a};
 
   uint32_t made = 0;
@@ -193,7 +198,7 @@ bool PassEntryDataAhead(uint16_t method, uint16_t* result) {
     uint32_t writable = made & COUNT_MASK;
     if (finished && a.readFailed) writable = a.piecesBeforeFailure;
     while (taken < writable) {
-      const Piece& piece = ring[taken % AHEAD_PIECES];
+      const Piece& piece = PieceAt(a, taken);
       ShowProgress(piece.progress);
       WriteOutputPiece(piece.bytes, CHUNK_SIZE);
       taken++;
@@ -208,7 +213,7 @@ bool PassEntryDataAhead(uint16_t method, uint16_t* result) {
   *result = a.result;
   // The last piece, short or empty, is left in the output buffer as one
   // thread leaves it, for the caller to write or drop.
-  std::memcpy(state.outputBuffer, ring[taken % AHEAD_PIECES].bytes, a.filled);
+  std::memcpy(state.outputBuffer, PieceAt(a, taken).bytes, a.filled);
   state.outputCount = a.filled;
   state.outputPtr = state.outputBuffer + a.filled;
   return true;

@@ -2,8 +2,9 @@
 //
 // A thread is started for one piece of work and joined when it is done: an
 // entry's data large enough to be worth it, so a start or two per
-// megabyte. Its stack is the C library's default; only what it touches is
-// ever in memory. The meeting point is the kernel's futex on a 32-bit word,
+// megabyte. Its stack is the C library's default, its block (the decoded
+// pieces waiting to be written) from the C heap, past the test hooks; of
+// both only what is touched is ever in memory. The meeting point is the kernel's futex on a 32-bit word,
 // which sleeps only while the word still holds the value the caller saw,
 // so a wake that comes first is never lost.
 #include <linux/futex.h>
@@ -11,6 +12,8 @@
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/common/hooks.h"
 #include "platform/winapi.h"
@@ -26,6 +29,9 @@ struct SecondThread {
   bool running;
   void (*work)(void*);
   void* context;
+  // The work's block, kept for the next thread.
+  void* block;
+  DWORD blockSize;
 };
 SecondThread second;
 
@@ -54,7 +60,7 @@ long Futex(const std::atomic<uint32_t>* word, int operation, uint32_t value) {
 
 }  // namespace
 
-BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size) {
+BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size, void** block, DWORD blockSize) {
   switch (hooks::SecondThread()) {
     case hooks::SecondThreadUse::Never:
       return FALSE;
@@ -65,6 +71,14 @@ BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size) {
       break;
   }
   if (second.running) return FALSE;
+  if (second.blockSize < blockSize) {
+    std::free(second.block);
+    second.blockSize = 0;
+    second.block = std::malloc(blockSize);
+    if (!second.block) return FALSE;
+    second.blockSize = blockSize;
+  }
+  *block = second.block;
   second.work = work;
   second.context = context;
   // A C library without threads (see glibc_versions.cpp), or none to be

@@ -3,7 +3,7 @@
 // reached.
 #include "platform/winapi.h"
 
-BOOL StartSecondThread(void (*)(void*), void*, DWORD) { return FALSE; }
+BOOL StartSecondThread(void (*)(void*), void*, DWORD, void**, DWORD) { return FALSE; }
 void JoinSecondThread() {}
 void WaitWhileEqual(const std::atomic<uint32_t>*, uint32_t) {}
 void WakeWaiter(const std::atomic<uint32_t>*) {}
