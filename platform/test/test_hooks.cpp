@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <atomic>
 #include <unordered_set>
 
 #include "platform/common/desktop/desktop.h"
@@ -49,8 +49,17 @@ Failing allocations;
 Failing reads;
 Failing writes;
 // A second thread reads the package and allocates its decoding tables while
-// this one writes: the counts and the set of live blocks are shared.
-std::mutex counting;
+// this one writes: the counts and the set of live blocks are shared, each
+// look held for a few instructions under this lock (a spin: MinGW's
+// library without POSIX threads has no std::mutex).
+std::atomic_flag counting = ATOMIC_FLAG_INIT;
+struct Counting {
+  Counting() {
+    while (counting.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Counting() { counting.clear(std::memory_order_release); }
+};
 
 // Never destroyed: blocks may still be freed at exit, after static
 // destructors have run.
@@ -77,24 +86,24 @@ Overrides overrides;
 namespace hooks {
 
 bool RefuseAllocation() {
-  std::lock_guard<std::mutex> hold(counting);
+  Counting hold;
   return allocations.Refuse();
 }
 bool RefuseRead() {
-  std::lock_guard<std::mutex> hold(counting);
+  Counting hold;
   return reads.Refuse();
 }
 bool RefuseWrite() {
-  std::lock_guard<std::mutex> hold(counting);
+  Counting hold;
   return writes.Refuse();
 }
 
 void BlockMade(void* block) {
-  std::lock_guard<std::mutex> hold(counting);
+  Counting hold;
   LiveBlockSet().insert(block);
 }
 bool BlockFreed(void* block) {
-  std::lock_guard<std::mutex> hold(counting);
+  Counting hold;
   return LiveBlockSet().erase(block) != 0;
 }
 
