@@ -28,6 +28,7 @@
 #include <string>
 
 #include "platform/common/host.h"
+#include "platform/posix/files.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -191,6 +192,7 @@ void SetCreationFolder(LPCSTR folder) {
   c.fd = -1;
   c.set = folder != nullptr;
   if (!c.set) return;
+  host::ForgetFolderFacts();
   c.known = false;
   c.path = host::NativePath(folder);
   while (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
