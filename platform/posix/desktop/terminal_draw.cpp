@@ -279,7 +279,7 @@ void PlaceCursor() {
     Cells cells = WindowCells(e);
     int col = cells.left + utf8::TextCells(e->text, e->firstVisible, e->caret - std::min(e->caret, e->firstVisible));
     if (cells.top >= 0 && cells.top < LINES && col >= 0 && col < COLS) {
-      move(cells.top, col);
+      wmove(stdscr, cells.top, col);
       curs_set(1);
       return;
     }
@@ -329,7 +329,7 @@ bool RedrawGauge() {
   DrawGauge(window);
   drawing.clip = {0, 0, COLS, LINES};
   PlaceCursor();
-  refresh();
+  wrefresh(stdscr);
   return true;
 }
 
@@ -515,7 +515,7 @@ bool RedrawControl(HWND handle) {
   DrawControl(c);
   drawing.clip = {0, 0, COLS, LINES};
   PlaceCursor();
-  refresh();
+  wrefresh(stdscr);
   return true;
 }
 
@@ -559,7 +559,7 @@ void Redraw() {
       PutText(row++, std::max(0, (COLS - cells) / 2), request, start, length, COLS, Ink::Desktop);
     }
     curs_set(0);
-    refresh();
+    wrefresh(stdscr);
     return;
   }
   HWND active = ActiveDialog();
@@ -575,7 +575,7 @@ void Redraw() {
   if (Busy() && !marked) PutAscii(0, COLS - BUSY_MARK_WIDTH, BUSY_MARK, Ink::CaptionMark);
   DrawOpenBox();
   PlaceCursor();
-  refresh();
+  wrefresh(stdscr);
 }
 
 }  // namespace desktop::terminal
