@@ -25,9 +25,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/common/host.h"
+#include "platform/posix/files.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -179,7 +182,79 @@ bool HasParentPart(const std::string& path) {
   return false;
 }
 
+// Whether a path below the creation folder is spelled the one way: no
+// empty, "." or ".." part.
+bool PlainPath(const std::string& relative) {
+  for (size_t at = 0; at <= relative.size();) {
+    size_t slash = relative.find('/', at);
+    if (slash == std::string::npos) slash = relative.size();
+    size_t length = slash - at;
+    if (length == 0 || (length == 1 && relative[at] == '.') ||
+        (length == 2 && relative[at] == '.' && relative[at + 1] == '.')) {
+      return false;
+    }
+    at = slash + 1;
+  }
+  return true;
+}
+
+constexpr size_t NAME_WORDS = 1024;  // 65,536 bits
+
+size_t NameBit(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (const char* p = name; *p; p++) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+  return (hash ^ (hash >> 16)) % (NAME_WORDS * 64);
+}
+
 }  // namespace
+
+namespace host {
+
+const char* MissingTarget::NameInMade(const std::string& native) const {
+  if (made_.empty() || native.size() <= made_.size() + 1 || native[made_.size()] != '/' ||
+      native.compare(0, made_.size(), made_) != 0) {
+    return nullptr;
+  }
+  const char* name = native.c_str() + made_.size() + 1;
+  if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return nullptr;
+  return name;
+}
+
+bool MissingTarget::Holds(const std::string& native) const {
+  if (!path_.empty() && path_ == native) return true;
+  const char* name = NameInMade(native);
+  if (name == nullptr) return false;
+  size_t bit = NameBit(name);
+  return (tried_[bit / 64] >> (bit % 64) & 1) == 0;
+}
+
+void MissingTarget::Making(const std::string& native, const std::string* relative) {
+  path_.clear();
+  if (made_.empty()) return;
+  // Another spelling could name a place in made_.
+  if (relative == nullptr || !PlainPath(*relative)) {
+    made_.clear();
+    return;
+  }
+  const char* name = NameInMade(native);
+  if (name == nullptr) return;
+  size_t bit = NameBit(name);
+  uint64_t& word = tried_[bit / 64];
+  if (word == 0) usedWords_.push_back(static_cast<uint16_t>(bit / 64));
+  word |= uint64_t{1} << (bit % 64);
+}
+
+void MissingTarget::MadeFolder(const std::string& native, const std::string* relative) {
+  NoteFolder(native);
+  made_.clear();
+  if (relative == nullptr || !PlainPath(*relative)) return;
+  if (tried_.empty()) tried_.assign(NAME_WORDS, 0);
+  for (uint16_t w : usedWords_) tried_[w] = 0;
+  usedWords_.clear();
+  made_ = native;
+}
+
+}  // namespace host
 
 // An empty or null folder is the current folder.
 void SetCreationFolder(LPCSTR folder) {
@@ -190,7 +265,9 @@ void SetCreationFolder(LPCSTR folder) {
   if (c.fd >= 0) close(c.fd);
   c.fd = -1;
   c.set = folder != nullptr;
+  c.missing.ForgetNames();
   if (!c.set) return;
+  host::ForgetFolderFacts();
   c.known = false;
   c.path = host::NativePath(folder);
   while (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
@@ -242,10 +319,17 @@ mode_t Umask() {
 }
 
 int OpenNoLink(const std::string& native, int flags, mode_t mode) {
-  if ((flags & O_CREAT) != 0) Folder().missing.Forget();
   std::string relative;
-  if (Below(native, relative)) return OpenBelow(relative, flags, mode);
+  bool below = Below(native, relative);
+  if ((flags & O_CREAT) != 0) Folder().missing.Making(native, below ? &relative : nullptr);
+  if (below) return OpenBelow(relative, flags, mode);
   return open(native.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+void NoteMaking(const std::string& native) {
+  std::string relative;
+  bool below = Below(native, relative);
+  Folder().missing.Making(native, below ? &relative : nullptr);
 }
 
 int OpenFolderOf(const std::string& native, std::string& name) {
@@ -261,15 +345,19 @@ int OpenFolderOf(const std::string& native, std::string& name) {
 }
 
 int MakeFolderNoLink(const std::string& native) {
-  Folder().missing.Forget();
   std::string relative;
-  if (!Below(native, relative)) return mkdir(native.c_str(), FolderPermissions());
+  if (!Below(native, relative)) {
+    Folder().missing.Making(native, nullptr);
+    return mkdir(native.c_str(), FolderPermissions());
+  }
+  Folder().missing.Making(native, &relative);
   std::string name;
   int folder = OpenFolderOf(native, name);
   if (folder < 0) return -1;
   int result = mkdirat(folder, name.c_str(), FolderPermissions());
   int error = errno;
   close(folder);
+  if (result == 0) Folder().missing.MadeFolder(native, &relative);
   errno = error;
   return result;
 }

@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -18,19 +20,43 @@ namespace host {
 // could put a file there in between, and could as well just after the last
 // question: the create that follows (O_EXCL) notices either way.
 //
+// Most targets are in a folder the run has just made, and a folder made
+// empty holds only what the host makes in it after: so the last folder the
+// host made below the creation folder is kept too, with the names it has
+// tried to make there since (successful or not), and any other name there is
+// missing without a look. Only for a path below the creation folder, where
+// no level is a link and so a path spelled without "." or ".." parts or
+// doubled slashes names one place only, and only until the host makes
+// something elsewhere by another spelling, changes folder, starts a run or
+// a program. As with the kept path, something outside the program could
+// put a file there meanwhile: the O_EXCL create notices it, and the answers
+// that follow (DOS_FILE_EXISTS, the link refused) are the ones a look would
+// have given.
+//
 // A target found missing is told apart from one whose folder is missing by
 // a look at the folder, and the targets of a run come folder by folder: the
-// folder last found there is kept too, until the host starts a program. The
-// host itself removes no folder, and every caller of the answer tells only
-// "there" from "not there"; a folder removed from outside in between still
-// fails the create that follows.
+// folder last found there (or made) is kept too, until the host starts a
+// program. The host itself removes no folder, and every caller of the answer
+// tells only "there" from "not there"; a folder removed from outside in
+// between still fails the create that follows.
 class MissingTarget {
  public:
   // lstat found nothing at native.
   void Note(const std::string& native) { path_ = native; }
-  // Whether native is the path found missing, with nothing made since.
-  bool Holds(const std::string& native) const { return !path_.empty() && path_ == native; }
-  void Forget() { path_.clear(); }
+  // Whether native is the path found missing, or a name the host has not
+  // tried to make in the folder it made last, with nothing made since by
+  // another spelling.
+  bool Holds(const std::string& native) const;
+  // The host is about to make native (a file, folder or link); relative is
+  // its part below the creation folder, nullptr when it is not below it.
+  void Making(const std::string& native, const std::string* relative);
+  // The host made the folder native (empty); relative as for Making.
+  void MadeFolder(const std::string& native, const std::string* relative);
+  // Forgets every kept answer about names (a change of folder, a new run).
+  void ForgetNames() {
+    path_.clear();
+    made_.clear();
+  }
 
   // stat found a folder at native.
   void NoteFolder(const std::string& native) { folder_ = native; }
@@ -38,13 +64,23 @@ class MissingTarget {
   bool HoldsFolder(const std::string& native) const { return !folder_.empty() && folder_ == native; }
   // A program started may make or remove anything.
   void ForgetAll() {
-    path_.clear();
+    ForgetNames();
     folder_.clear();
   }
 
  private:
+  // The name of native in made_ (just below it), or nullptr.
+  const char* NameInMade(const std::string& native) const;
+
   std::string path_;
   std::string folder_;
+  std::string made_;  // the folder made last, "" for none
+  // The names tried in made_: a bit for each name's hash, so a name whose
+  // bit is set is looked at, whether it was tried or only shares the bit.
+  // 65,536 bits, allocated at the first folder made; usedWords_ lists the
+  // words not zero, to clear them at the next folder.
+  std::vector<uint64_t> tried_;
+  std::vector<uint16_t> usedWords_;
 };
 
 // The file layer's one.
@@ -62,6 +98,10 @@ int OpenNoLink(const std::string& native, int flags, mode_t mode);
 // as a descriptor the caller closes; name gets that last part. -1 with
 // errno set.
 int OpenFolderOf(const std::string& native, std::string& name);
+
+// Tells the kept answers (MissingTarget) that native is about to be made by
+// a call other than those below (a link).
+void NoteMaking(const std::string& native);
 
 // Makes the folder native as mkdir(2) would, reaching its parent as
 // OpenFolderOf does. 0, or -1 with errno set.

@@ -125,6 +125,8 @@ BOOL DosIsStorableName(LPCSTR) { return TRUE; }
 
 int DosChangeDir(LPCSTR path) {
   if (!path || !*path) return DOS_PATH_NOT_FOUND;
+  // A relative path kept as missing names another place now.
+  host::Missing().ForgetAll();
   return chdir(host::NativePath(path).c_str()) == 0 ? 0 : DOS_PATH_NOT_FOUND;
 }
 

@@ -28,6 +28,11 @@
 //   the exact short count or error itself. At close, space reserved past the
 //   final size is given back with ftruncate, which costs a great deal on
 //   some file systems (ext4): only a file that ends short of its word does.
+//   In memory (tmpfs) reserving buys the disk nothing, but it is what lets
+//   the data be written behind and still reported exactly; written straight
+//   through instead, 2048 bytes a call, files of more than two writes took
+//   as long or longer there (measured on source trees and small files), so
+//   tmpfs reserves as a disk does.
 //
 // Regular files are read and written with pread/pwrite at a position kept
 // here; devices and pipes opened with _lopen go straight to read/write.
@@ -70,6 +75,12 @@ constexpr HFILE FIRST_HANDLE = 5;
 // in the same way.
 constexpr size_t MAX_TRANSFER = 0x7FFFF000;
 
+// Whether reserving disk space works on a file's file system.
+enum class Reservation : unsigned char {
+  Unknown,  // not tried yet: reserve
+  Refused,  // the file system cannot reserve (ramfs ...): write straight through
+};
+
 enum class Kind {
   Read,  // _lopen for reading: read-ahead
   Create,  // _lcreat: write-behind
@@ -96,6 +107,10 @@ struct OpenFile {
   off_t expectedEnd = 0;  // Create: the size the program said the file will have
   // Create: a write-behind flush failed; the close reports it.
   bool writeFailed = false;
+  // Create: whether its file system can reserve (FolderFacts), and which
+  // folder's facts the file took.
+  Reservation reservation = Reservation::Unknown;
+  unsigned folderTurn = 0;
 };
 
 // Never destroyed: files are still closed at exit, after static destructors
@@ -103,6 +118,36 @@ struct OpenFile {
 std::vector<OpenFile>& Table() {
   static auto* table = new std::vector<OpenFile>();
   return *table;
+}
+
+// What the last folder a file was made in tells about the next files made
+// in it (the extractor makes its files folder by folder), so that it is
+// asked once a folder rather than once a file: whether a file size limit is
+// in force (getrlimit, when the first file is made there), and whether its
+// file system can reserve at all (learnt from the first refusal, EOPNOTSUPP:
+// the other files there write straight through without trying). Both are
+// asked anew in the next folder, at the start of each run
+// (host::ForgetFolderFacts) and after a write-behind flush failed. Neither
+// answer makes a report less exact: written straight through, each _lwrite
+// meets a full disk or the limit itself. The program never sets a file size
+// limit; one that another program sets on it during a run is seen from the
+// next folder on, and before that still fails the run where a flush meets it.
+struct FolderFacts {
+  std::string folder;  // "" when nothing is known; see TakeFolderFacts
+  unsigned turn = 0;  // counts the folders, so a file knows whether these facts are its folder's
+  Reservation reservation = Reservation::Unknown;
+  bool sizeLimited = false;
+};
+
+FolderFacts& Facts() {
+  static auto* facts = new FolderFacts();
+  return *facts;
+}
+
+void ForgetFacts() {
+  FolderFacts& facts = Facts();
+  facts.folder.clear();
+  facts.turn++;
 }
 
 OpenFile* Lookup(HFILE file) {
@@ -176,6 +221,7 @@ bool FlushWrites(OpenFile& f) {
     f.bufferStart += static_cast<off_t>(done);
     f.bufferLength -= done;
     f.writeFailed = true;
+    ForgetFacts();
     return false;
   }
   f.bufferLength = 0;
@@ -243,6 +289,7 @@ UINT WriteUnbuffered(OpenFile& f, const char* data, size_t count) {
 // cannot reserve.
 bool Reserve(OpenFile& f, off_t end) {
   if (end <= f.reservedEnd) return true;
+  if (f.reservation == Reservation::Refused) return false;
   off_t from = f.reservedEnd > f.position ? f.reservedEnd : f.position;
   off_t length = end - from;
   if (end <= f.expectedEnd) {
@@ -254,7 +301,15 @@ bool Reserve(OpenFile& f, off_t end) {
   do {
     result = fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, length);
   } while (result != 0 && errno == EINTR);
-  if (result != 0) return false;
+  if (result != 0) {
+    // This file system cannot reserve: the next files in the folder do not
+    // try.
+    if (errno == EOPNOTSUPP) {
+      f.reservation = Reservation::Refused;
+      if (f.folderTurn == Facts().turn) Facts().reservation = f.reservation;
+    }
+    return false;
+  }
   f.reservedEnd = from + length;
   return true;
 }
@@ -311,6 +366,34 @@ bool CloseFile(OpenFile& f) {
 bool FileSizeLimited() {
   struct rlimit limit;
   return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+// A new file takes what is known of its folder (FolderFacts), asking what
+// is not known yet.
+void TakeFolderFacts(OpenFile& f, const std::string& native) {
+  FolderFacts& facts = Facts();
+  // The folder as a key: "." for the current folder, else "/" and the path
+  // up to the last "/" (the root's is "/").
+  size_t slash = native.find_last_of('/');
+  bool same = slash == std::string::npos
+                  ? facts.folder == "."
+                  : facts.folder.size() == slash + 1 && native.compare(0, slash, facts.folder, 1, slash) == 0;
+  if (!same) {
+    if (slash == std::string::npos) {
+      facts.folder = ".";
+    } else {
+      facts.folder.assign(1, '/');
+      facts.folder.append(native, 0, slash);
+    }
+    facts.turn++;
+    facts.reservation = Reservation::Unknown;
+    facts.sizeLimited = FileSizeLimited();
+  }
+  f.folderTurn = facts.turn;
+  f.reservation = facts.reservation;
+  // Under a file size limit the kernel itself must see each write, so that
+  // the one crossing the limit comes back short.
+  if (facts.sizeLimited) f.buffered = false;
 }
 
 // Past a file size limit write(2) should fail with EFBIG rather than the
@@ -376,15 +459,13 @@ namespace {
 
 // The handle of a file just made (a regular file of our own: O_NONBLOCK
 // changes nothing for it and stays set, two system calls a file saved).
-HFILE CreatedHandle(int fd) {
+HFILE CreatedHandle(int fd, const std::string& native) {
   HFILE handle = NewHandle(fd, Kind::Create, false);
   if (handle == HFILE_ERROR) {
     close(fd);
     return HFILE_ERROR;
   }
-  // Under a file size limit the kernel itself must see each write, so that
-  // the one crossing the limit comes back short.
-  if (FileSizeLimited()) Lookup(handle)->buffered = false;
+  TakeFolderFacts(*Lookup(handle), native);
   return handle;
 }
 
@@ -434,7 +515,7 @@ HFILE _lcreat(LPCSTR path, int attribute) {
     host::NoteFailureOf(native, errno);
     return HFILE_ERROR;
   }
-  return CreatedHandle(fd);
+  return CreatedHandle(fd, native);
 }
 
 int DosCreateNew(LPCSTR path, int attribute, HFILE* file) {
@@ -458,7 +539,7 @@ int DosCreateNew(LPCSTR path, int attribute, HFILE* file) {
     host::NoteFailureOf(native, error);
     return error == ENOENT || error == ENOTDIR ? PATH_NOT_FOUND : ACCESS_DENIED;
   }
-  HFILE handle = CreatedHandle(fd);
+  HFILE handle = CreatedHandle(fd, native);
   if (handle == HFILE_ERROR) return ACCESS_DENIED;
   *file = handle;
   return 0;
@@ -552,6 +633,8 @@ void NoteFailureOf(const std::string& native, int error) {
   }
   NoteFailureReason((native + ": " + why).c_str());
 }
+
+void ForgetFolderFacts() { ForgetFacts(); }
 
 int FlushedDescriptor(HFILE file) {
   OpenFile* f = Lookup(file);

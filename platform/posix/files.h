@@ -19,4 +19,9 @@ int FlushedDescriptor(HFILE file);
 // read-only, permission denied. Other errors are not named.
 void NoteFailureOf(const std::string& native, int error);
 
+// Forgets what the file layer knows of the folder it last made a file in
+// (its file system, the file size limit): asked anew for the next file. At
+// the start of each run.
+void ForgetFolderFacts();
+
 }  // namespace host

@@ -22,9 +22,10 @@ int DosMakeLink(LPCSTR path, LPCSTR target, BOOL replace) {
   constexpr int PATH_NOT_FOUND = 3;
   constexpr int ACCESS_DENIED = 5;
   if (!path || !*path || !target || !*target) return PATH_NOT_FOUND;
-  host::Missing().Forget();
+  std::string native = host::NativePath(path);
+  host::NoteMaking(native);
   std::string name;
-  int folder = host::OpenFolderOf(host::NativePath(path), name);
+  int folder = host::OpenFolderOf(native, name);
   if (folder < 0) return errno == ENOENT || errno == ENOTDIR ? PATH_NOT_FOUND : ACCESS_DENIED;
   int result = ACCESS_DENIED;
   for (int tries = 0; tries < 3; tries++) {

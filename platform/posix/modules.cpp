@@ -164,8 +164,10 @@ int OpenOwnFile() {
 HMODULE GetModuleHandle(LPCSTR path) {
   if (!path || !*path) return nullptr;
   // lstat first: when nothing is there, not even a link, that is kept for
-  // the checks of the same target that follow (creation.h).
+  // the checks of the same target that follow (creation.h), and a target
+  // known to be missing is not looked at.
   std::string native = host::NativePath(path);
+  if (host::Missing().Holds(native)) return nullptr;
   struct stat file;
   if (lstat(native.c_str(), &file) != 0) {
     if (errno == ENOENT) host::Missing().Note(native);

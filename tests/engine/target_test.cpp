@@ -157,6 +157,20 @@ TEST_F(EngineTest, OverwriteAllAsksNothing) {
   EXPECT_TRUE(platform_test::Boxes().empty());
 }
 
+// In a folder the run has just made, a name is taken as missing without a
+// look until the run makes it: a second entry of the same name there still
+// gets the question.
+TEST_F(EngineTest, ASecondEntryOfANameInAFolderTheRunMadeIsAskedAbout) {
+  ASSERT_TRUE(Start(MakePackage({{.name = "made/deeper/same", .data = "first"},
+                                 {.name = "made/deeper/other", .data = "o"},
+                                 {.name = "made/deeper/same", .data = "second"}})));
+  platform_test::AnswerBoxes({IDYES});
+  EXPECT_EQ(Unzip(out), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File " + support::DosPath(out) +
+                                                 "\\made\\deeper\\same already exists.  Overwrite file?"});
+  EXPECT_EQ(support::ReadFile(out + "/made/deeper/same"), "second");
+}
+
 TEST_F(EngineTest, ALoadedProgramIsSkippedAfterANotice) {
   support::WriteFile(out + "/prog", "running");
   support::WriteFile(out + "/lib", "loaded");

@@ -190,6 +190,76 @@ TEST(Dos, TargetQuestionsSeeWhatTheHostMakesInBetween) {
   }
 }
 
+// Below the creation folder, a name in the folder the host made last is
+// missing until the host tries to make it, whatever call tries and whether
+// it succeeds, or makes something by another spelling; what another program
+// puts there meanwhile is refused by the create, and looked at after it.
+TEST(Dos, NamesInAFolderTheHostMadeAreSeenOnceTried) {
+  support::TempDir dir;
+  SetCreationFolder(dir.path().c_str());
+  const std::string made = dir / "made";
+  ASSERT_EQ(DosMakeDir(made.c_str()), 0);
+  auto missing = [](const std::string& path) {
+    return GetModuleHandle(path.c_str()) == nullptr && !DosIsLink(path.c_str()) &&
+           DosFindFirst(path.c_str(), HIDDEN_AND_FOLDERS, nullptr) == 2;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    bool link;  // what is there after is a symbolic link
+  };
+  const Case cases[] = {
+      {"file", [](const std::string& p) { _lclose(_lcreat(p.c_str(), 0)); }, false},
+      {"new",
+       [](const std::string& p) {
+         HFILE file = HFILE_ERROR;
+         EXPECT_EQ(DosCreateNew(p.c_str(), 0, &file), 0);
+         _lclose(file);
+       },
+       false},
+      {"folder", [](const std::string& p) { EXPECT_EQ(DosMakeDir(p.c_str()), 0); }, false},
+      {"link", [](const std::string& p) { EXPECT_EQ(DosMakeLink(p.c_str(), "elsewhere", FALSE), 0); }, true},
+      // Made by another spelling of the same place.
+      {"spelled",
+       [](const std::string& p) {
+         size_t slash = p.rfind('/');
+         _lclose(_lcreat((p.substr(0, slash) + "/." + p.substr(slash)).c_str(), 0));
+       },
+       false},
+      // Planted by another program after the folder was made: the create
+      // refuses it, and the next questions look.
+      {"planted",
+       [](const std::string& p) {
+         support::WriteFile(p, "theirs");
+         HFILE file = HFILE_ERROR;
+         EXPECT_EQ(DosCreateNew(p.c_str(), 0, &file), DOS_FILE_EXISTS);
+       },
+       false},
+      {"planted-link",
+       [](const std::string& p) {
+         ASSERT_EQ(symlink("elsewhere", p.c_str()), 0);
+         HFILE file = HFILE_ERROR;
+         EXPECT_NE(DosCreateNew(p.c_str(), 0, &file), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The folder made last changes as the cases make folders: each case
+    // makes its own.
+    const std::string folder = made + "/" + c.name + "-folder";
+    ASSERT_EQ(DosMakeDir(folder.c_str()), 0);
+    const std::string path = folder + "/" + c.name;
+    EXPECT_TRUE(missing(path));
+    c.make(path);
+    EXPECT_EQ(DosIsLink(path.c_str()), c.link ? TRUE : FALSE);
+    if (!c.link) {
+      EXPECT_EQ(DosFindFirst(path.c_str(), HIDDEN_AND_FOLDERS, nullptr), 0);
+    }
+  }
+  SetCreationFolder(nullptr);
+}
+
 // A missing target in a folder found there before answers "file not
 // found" without a look at the folder; a program the host starts may remove
 // the folder, and the next answer looks again.
