@@ -566,6 +566,29 @@ bool Describe(const char* type) {
 
 bool CanPlaceCursor() { return s.described && Have(cursor_address) != nullptr; }
 
+int NumberCapability(const char* name) {
+  // The standard numeric capabilities in the order of the description's
+  // Numbers (term.h's NUMCOUNT of them).
+  static const char* const STANDARD[] = {"cols",   "it",    "lines", "lm",    "xmc",   "pb",     "vt",    "wsl",
+                                         "nlab",   "lh",    "lw",    "ma",    "wnum",  "colors", "pairs", "ncv",
+                                         "bufsz",  "spinv", "spinh", "maddr", "mjump", "mcs",    "mls",   "npins",
+                                         "orc",    "orhi",  "orl",   "orvi",  "cps",   "widcs",  "btns",  "bitwin",
+                                         "bitype", "OTug",  "OTdC",  "OTdN",  "OTdB",  "OTdT",   "OTkn"};
+  static_assert(sizeof STANDARD / sizeof STANDARD[0] == NUMCOUNT);
+  const TERMTYPE* t = reinterpret_cast<const TERMTYPE*>(cur_term);
+  if (t == nullptr || name == nullptr) return -2;
+  int index = -1;
+  for (int i = 0; i < NUMCOUNT && index < 0; i++) {
+    if (std::strcmp(STANDARD[i], name) == 0) index = i;
+  }
+  for (int i = 0; i < t->ext_Numbers && index < 0 && t->ext_Names != nullptr; i++) {
+    const char* n = t->ext_Names[t->ext_Booleans + i];
+    if (n != nullptr && std::strcmp(n, name) == 0) index = t->num_Numbers - t->ext_Numbers + i;
+  }
+  if (index < 0) return -2;
+  return t->Numbers[index] >= 0 ? t->Numbers[index] : -1;
+}
+
 void Take() {
   s.haveShellModes = tcgetattr(OUTPUT_FD, &s.shellModes) == 0;
   s.programModes = s.shellModes;

@@ -27,6 +27,11 @@ namespace desktop::terminal::screen {
 bool Describe(const char* type);
 // Whether the terminal can move its cursor to a cell (TERM=dumb cannot).
 bool CanPlaceCursor();
+// A numeric capability of the description by its terminfo name, as the
+// terminfo library's tigetnum answers: the value, -1 when the description
+// lacks it, -2 when no numeric capability has the name. Values past 32767
+// read as 32767.
+int NumberCapability(const char* name);
 // Takes the terminal: its input modes (characters as typed, no echo,
 // Enter as CR, signals kept), the alternate screen, the keypad's
 // application mode, mouse reports and a hidden cursor. The first Refresh
