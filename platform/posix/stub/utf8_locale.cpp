@@ -14,7 +14,8 @@
 // (the linker's --wrap=NAME sends every reference to NAME to __wrap_NAME):
 // in the C locale they speak UTF-8 and give the widths the dialog's layout
 // uses (utf8::Cells); in any other locale they are the C library's own.
-// Only the shipped stub is linked so; it is single-threaded.
+// Only the shipped stub is linked so, and only its own thread converts
+// characters (its second thread only decodes).
 #include <langinfo.h>
 
 #include <cerrno>
