@@ -185,24 +185,23 @@ bool HasParentPart(const std::string& path) {
 // Whether a path below the creation folder is spelled the one way: no
 // empty, "." or ".." part.
 bool PlainPath(const std::string& relative) {
-  for (size_t at = 0; at <= relative.size();) {
-    size_t slash = relative.find('/', at);
-    if (slash == std::string::npos) slash = relative.size();
-    size_t length = slash - at;
-    if (length == 0 || (length == 1 && relative[at] == '.') ||
-        (length == 2 && relative[at] == '.' && relative[at + 1] == '.')) {
-      return false;
-    }
-    at = slash + 1;
+  const char* p = relative.data();
+  const size_t n = relative.size();
+  size_t part = 0;
+  for (size_t i = 0; i <= n; i++) {
+    if (i < n && p[i] != '/') continue;
+    size_t length = i - part;
+    if (length == 0 || (p[part] == '.' && (length == 1 || (length == 2 && p[part + 1] == '.')))) return false;
+    part = i + 1;
   }
   return true;
 }
 
 constexpr size_t NAME_WORDS = 1024;  // 65,536 bits
 
-size_t NameBit(const char* name) {
+size_t NameBit(const char* name, size_t length) {
   uint32_t hash = 2166136261u;
-  for (const char* p = name; *p; p++) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
   return (hash ^ (hash >> 16)) % (NAME_WORDS * 64);
 }
 
@@ -210,38 +209,46 @@ size_t NameBit(const char* name) {
 
 namespace host {
 
-const char* MissingTarget::NameInMade(const std::string& native) const {
-  if (made_.empty() || native.size() <= made_.size() + 1 || native[made_.size()] != '/' ||
-      native.compare(0, made_.size(), made_) != 0) {
+const char* MissingTarget::NameInMade(const std::string& native, size_t& length) const {
+  const size_t m = made_.size();
+  if (m == 0 || native.size() <= m + 1 || native[m] != '/' || std::memcmp(native.data(), made_.data(), m) != 0) {
     return nullptr;
   }
-  const char* name = native.c_str() + made_.size() + 1;
-  if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return nullptr;
+  const char* name = native.data() + m + 1;
+  length = native.size() - m - 1;
+  if (std::memchr(name, '/', length) != nullptr) return nullptr;
+  if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return nullptr;
   return name;
 }
 
-bool MissingTarget::Holds(const std::string& native) const {
+bool MissingTarget::Holds(const std::string& native) {
   if (!path_.empty() && path_ == native) return true;
-  const char* name = NameInMade(native);
+  size_t length;
+  const char* name = NameInMade(native, length);
   if (name == nullptr) return false;
-  size_t bit = NameBit(name);
-  return (tried_[bit / 64] >> (bit % 64) & 1) == 0;
+  size_t bit = NameBit(name, length);
+  if ((tried_[bit / 64] >> (bit % 64) & 1) != 0) return false;
+  // Kept as found missing: the next questions about it (there are three
+  // in a row) compare the path only.
+  path_ = native;
+  return true;
 }
 
 void MissingTarget::Making(const std::string& native, const std::string* relative) {
   path_.clear();
   if (made_.empty()) return;
-  // Another spelling could name a place in made_.
-  if (relative == nullptr || !PlainPath(*relative)) {
-    made_.clear();
+  size_t length;
+  const char* name = NameInMade(native, length);
+  if (name != nullptr) {
+    size_t bit = NameBit(name, length);
+    uint64_t& word = tried_[bit / 64];
+    if (word == 0) usedWords_.push_back(static_cast<uint16_t>(bit / 64));
+    word |= uint64_t{1} << (bit % 64);
     return;
   }
-  const char* name = NameInMade(native);
-  if (name == nullptr) return;
-  size_t bit = NameBit(name);
-  uint64_t& word = tried_[bit / 64];
-  if (word == 0) usedWords_.push_back(static_cast<uint16_t>(bit / 64));
-  word |= uint64_t{1} << (bit % 64);
+  // Elsewhere, a plain path below the creation folder names another place;
+  // another spelling could name one in made_.
+  if (relative == nullptr || !PlainPath(*relative)) made_.clear();
 }
 
 void MissingTarget::MadeFolder(const std::string& native, const std::string* relative) {

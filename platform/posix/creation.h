@@ -46,7 +46,7 @@ class MissingTarget {
   // Whether native is the path found missing, or a name the host has not
   // tried to make in the folder it made last, with nothing made since by
   // another spelling.
-  bool Holds(const std::string& native) const;
+  bool Holds(const std::string& native);
   // The host is about to make native (a file, folder or link); relative is
   // its part below the creation folder, nullptr when it is not below it.
   void Making(const std::string& native, const std::string* relative);
@@ -69,8 +69,8 @@ class MissingTarget {
   }
 
  private:
-  // The name of native in made_ (just below it), or nullptr.
-  const char* NameInMade(const std::string& native) const;
+  // The name of native in made_ (just below it) and its length, or nullptr.
+  const char* NameInMade(const std::string& native, size_t& length) const;
 
   std::string path_;
   std::string folder_;
