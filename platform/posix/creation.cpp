@@ -24,6 +24,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -197,37 +198,42 @@ bool PlainPath(const std::string& relative) {
   return true;
 }
 
-constexpr size_t NAME_WORDS = 1024;  // 65,536 bits
+constexpr size_t NAME_WORDS = 4096;  // 262,144 bits, 32 KB
 
-size_t NameBit(const char* name, size_t length) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
-  return (hash ^ (hash >> 16)) % (NAME_WORDS * 64);
+uint32_t Hash(uint32_t hash, const char* p, size_t length) {
+  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(p[i])) * 16777619u;
+  return hash;
 }
 
 }  // namespace
 
 namespace host {
 
-const char* MissingTarget::NameInMade(const std::string& native, size_t& length) const {
-  const size_t m = made_.size();
-  if (m == 0 || native.size() <= m + 1 || native[m] != '/' || std::memcmp(native.data(), made_.data(), m) != 0) {
-    return nullptr;
+bool MissingTarget::BitInMade(const std::string& native, size_t& bit) const {
+  // The latest first: most targets are in the folder made last.
+  for (size_t i = made_.size(); i-- > 0;) {
+    const std::string& folder = made_[i].path;
+    const size_t at = folder.size() + 1;  // where the name starts
+    if (native.size() <= at || native[at - 1] != '/' || std::memcmp(folder.data(), native.data(), at - 1) != 0) {
+      continue;
+    }
+    const char* name = native.data() + at;
+    const size_t length = native.size() - at;
+    // Deeper down, or not a name: not a name just below any folder kept.
+    if (std::memchr(name, '/', length) != nullptr) return false;
+    if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return false;
+    // Folder and name, so the same name in two folders has two bits.
+    uint32_t hash = Hash(made_[i].hash, name, length);
+    bit = (hash ^ (hash >> 16)) % (NAME_WORDS * 64);
+    return true;
   }
-  const char* name = native.data() + m + 1;
-  length = native.size() - m - 1;
-  if (std::memchr(name, '/', length) != nullptr) return nullptr;
-  if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return nullptr;
-  return name;
+  return false;
 }
 
 bool MissingTarget::Holds(const std::string& native) {
   if (!path_.empty() && path_ == native) return true;
-  size_t length;
-  const char* name = NameInMade(native, length);
-  if (name == nullptr) return false;
-  size_t bit = NameBit(name, length);
-  if ((tried_[bit / 64] >> (bit % 64) & 1) != 0) return false;
+  size_t bit;
+  if (!BitInMade(native, bit) || (tried_[bit / 64] >> (bit % 64) & 1) != 0) return false;
   // Kept as found missing: the next questions about it (there are three
   // in a row) compare the path only.
   path_ = native;
@@ -237,13 +243,12 @@ bool MissingTarget::Holds(const std::string& native) {
 void MissingTarget::Making(const std::string& native, const std::string* relative) {
   path_.clear();
   if (made_.empty()) return;
-  size_t length;
-  const char* name = NameInMade(native, length);
-  if (name != nullptr) {
-    size_t bit = NameBit(name, length);
+  size_t bit;
+  if (BitInMade(native, bit)) {
     uint64_t& word = tried_[bit / 64];
-    if (word == 0) usedWords_.push_back(static_cast<uint16_t>(bit / 64));
-    word |= uint64_t{1} << (bit % 64);
+    uint64_t mask = uint64_t{1} << (bit % 64);
+    if ((word & mask) == 0) setBits_++;
+    word |= mask;
     return;
   }
   // Elsewhere, a plain path below the creation folder names another place;
@@ -253,12 +258,18 @@ void MissingTarget::Making(const std::string& native, const std::string* relativ
 
 void MissingTarget::MadeFolder(const std::string& native, const std::string* relative) {
   NoteFolder(native);
-  made_.clear();
-  if (relative == nullptr || !PlainPath(*relative)) return;
+  if (relative == nullptr || !PlainPath(*relative)) {
+    made_.clear();
+    return;
+  }
   if (tried_.empty()) tried_.assign(NAME_WORDS, 0);
-  for (uint16_t w : usedWords_) tried_[w] = 0;
-  usedWords_.clear();
-  made_ = native;
+  if (setBits_ >= NAME_WORDS * 64 / 16) {
+    std::fill(tried_.begin(), tried_.end(), 0);
+    setBits_ = 0;
+    made_.clear();
+  }
+  if (made_.size() == KEPT_FOLDERS) made_.erase(made_.begin());
+  made_.push_back({native, Hash(2166136261u, native.data(), native.size())});
 }
 
 }  // namespace host
