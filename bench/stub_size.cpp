@@ -3,10 +3,11 @@
 // Every package carries a copy of the stub, so its size is a figure of the
 // product. This prints the size of the stub as built (stripped, as shipped)
 // and, from the map its link writes (korvex-sfx.map beside it), the bytes
-// each part brings: the stub's own folders, the C++ runtime, ncurses, libc's
-// start-up glue and what the linker makes (dynamic tables, the unwind table
-// index), split into code, read-only data, unwind tables and the rest. The
-// file also holds headers and page padding, shown as the remainder.
+// each part brings: the stub's own folders, the C++ runtime, the terminfo
+// library, libc's start-up glue and what the linker makes (dynamic tables,
+// the unwind table index), split into code, read-only data, unwind tables
+// and the rest. The file also holds headers and page padding, shown as the
+// remainder.
 //
 //   bench_stub_size [STUB]
 #include <sys/stat.h>
@@ -29,8 +30,7 @@ std::string PartOf(const std::string& input) {
       // Link-time optimisation leaves the stub's own code in pieces of its
       // own making, folders mixed.
       {"ltrans", "stub code, app to platform (link-time optimised)"},
-      {"libncursesw.a", "ncurses"},
-      {"libtinfo.a", "ncurses"},
+      {"libtinfo.a", "terminfo library (ncurses' libtinfo)"},
       {"libstdc++", "C++ runtime (libstdc++, libgcc)"},
       {"libgcc", "C++ runtime (libstdc++, libgcc)"},
   };

@@ -288,6 +288,36 @@ TEST_F(TmuxTest, ClicksTickTheBoxAndClose) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
+// Terminal types other than xterm's: each description's keys, colours (or
+// none) and mouse reports. tmux's and screen's descriptions ask for the
+// older mouse report (CSI M and three bytes, counted from 33); vt100 has no
+// mouse and no colours, and the box is ticked from the keyboard.
+TEST_F(TmuxTest, EachTerminalTypeShowsTheDialogAndTakesItsInput) {
+  struct Case {
+    const char* type;
+    bool mouse;
+  };
+  for (const Case& c : {Case{"tmux-256color", true}, Case{"screen", true}, Case{"vt100", false}}) {
+    SCOPED_TRACE(c.type);
+    term = c.type;
+    Start(Pack({}));
+    ASSERT_TRUE(WaitForAll({"[ ] Overwrite", "Close", BOTTOM}));
+    auto [boxRow, boxCol] = Find(screen, "[ ] Overwrite");
+    ASSERT_GE(boxRow, 0) << screen;
+    if (c.mouse) {
+      std::string at = {static_cast<char>(33 + boxCol + 8), static_cast<char>(33 + boxRow)};
+      Type("\033[M " + at);
+      Type("\033[M#" + at);
+    } else {
+      Keys({"M-o"});
+    }
+    ASSERT_TRUE(WaitFor("[X] Overwrite"));
+    Keys({"Escape"});
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_EQ(Modes(), RESTORED);
+  }
+}
+
 TEST_F(TmuxTest, AResizedTerminalGetsTheDialogCentred) {
   // The dialog's bottom frame: as far from the left as from the right, and
   // as far below the caption from the bottom as the caption from the top.

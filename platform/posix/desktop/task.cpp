@@ -243,7 +243,7 @@ BOOL InitApp(HINSTANCE) { return TRUE; }
 }
 
 // The terminal is given back by the sequences prepared when it was taken,
-// without curses; then the text, and the end without exit handlers.
+// without the screen layer; then the text, and the end without exit handlers.
 [[noreturn]] void FatalAppExit(UINT, LPCSTR text) {
   hooks::FatalExit(text);
   if (host::CurrentPlainOutput() == host::PlainOutput::Terminal) desktop::terminal::RestoreAtOnce();

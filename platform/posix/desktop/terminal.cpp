@@ -1,20 +1,20 @@
-// The terminal front-end: the desktop shown with ncurses on the terminal the
-// package was started from, and the ways back out of it.
+// The terminal front-end: the desktop shown on the terminal the package was
+// started from (through the screen layer, terminal_screen.h), and the ways
+// back out of it.
 //
 // The terminal is put back however the program ends. DosExit (every normal
-// end) ends curses as usual, through Exit, and so does an exit that bypasses
-// it (atexit). A fatal signal or std::terminate cannot rely on curses (it
-// may be the code that failed, and little is safe in a signal handler), so
-// those write the sequences that undo what curses switched on (mouse
-// reporting, colours, hidden cursor, keypad mode, the alternate screen),
-// prepared at start, and set back the terminal modes saved before curses
-// touched them; a signal is then raised again with the handling it had
-// before, so the program ends as it would have.
+// end) releases the screen as usual, through Exit, and so does an exit that
+// bypasses it (atexit). A fatal signal or std::terminate cannot rely on the
+// screen layer (it may be the code that failed, and little is safe in a
+// signal handler), so those write the sequences that undo what was switched
+// on (mouse reporting, colours, hidden cursor, keypad mode, the alternate
+// screen), prepared at start, and set back the terminal modes saved before
+// the screen took the terminal; a signal is then raised again with the
+// handling it had before, so the program ends as it would have.
 //
-// After curses has ended, the last text of the main dialog's status line
+// After the screen is released, the last text of the main dialog's status line
 // (the result of the last run, or "Unzip Aborted") is written on the
 // terminal, where it stays after the dialog has gone.
-#include <curses.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/posix/desktop/terminal.h"
+#include "platform/posix/desktop/terminal_screen.h"
 // The main dialog's controls (generated from its template): its status line,
 // ID_STATUS, is drawn at a pace of its own and left on the screen at exit.
 #include "dialog_controls.h"
@@ -70,16 +71,16 @@ constexpr auto INPUT_INTERVAL = std::chrono::milliseconds(10);
 const int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t SIGNAL_COUNT = sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0];
 
-// The terminal's session: the curses screen, the modes to restore, the
-// handlers that restore them, and what the screen shows beyond the model.
+// The terminal's session: whether the screen has the terminal, the modes to
+// restore, the handlers that restore them, and what the screen shows beyond
+// the model.
 struct Session {
-  SCREEN* screen = nullptr;
-  volatile sig_atomic_t cursesOn = 0;
+  volatile sig_atomic_t screenOn = 0;
   int terminalFd = -1;
   termios savedModes = {};
   bool haveModes = false;
-  // The sequences that undo curses' settings, kept where a signal handler
-  // can write them without allocating.
+  // The sequences that undo the screen's settings, kept where a signal
+  // handler can write them without allocating.
   char undo[512] = {};
   size_t undoLength = 0;
   struct sigaction previousActions[SIGNAL_COUNT] = {};
@@ -101,22 +102,13 @@ void AppendUndo(const char* sequence) {
 
 void PrepareUndo() {
   session.undoLength = 0;
-  // CAN ends an escape sequence that the program may have been cut off in.
-  AppendUndo("\030");
-  const char* mouseModes = tigetstr("XM");
-  if (mouseModes != nullptr && mouseModes != reinterpret_cast<const char*>(-1)) {
-    AppendUndo(tiparm(mouseModes, 0));
-  } else if (has_mouse()) {
-    // What curses itself sends to an xterm-like terminal without XM.
-    AppendUndo("\033[?1000l");
-  }
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendUndo(tigetstr(name));
+  AppendUndo(screen::UndoSequences().c_str());
 }
 
 // Safe in a signal handler: write(2) and tcsetattr(3) only.
 void RestoreFromAnywhere() {
-  if (!session.cursesOn) return;
-  session.cursesOn = 0;
+  if (!session.screenOn) return;
+  session.screenOn = 0;
   int saved = errno;
   const char* p = session.undo;
   size_t left = session.undoLength;
@@ -135,12 +127,10 @@ void RestoreFromAnywhere() {
   errno = saved;
 }
 
-void EndCurses() {
-  if (!session.cursesOn) return;
-  endwin();
-  session.cursesOn = 0;
-  delscreen(session.screen);
-  session.screen = nullptr;
+void EndScreen() {
+  if (!session.screenOn) return;
+  screen::Release();
+  session.screenOn = 0;
 }
 
 void OnFatalSignal(int signal) {
@@ -159,7 +149,7 @@ void OnTerminate() {
   std::abort();
 }
 
-void AtExit() { EndCurses(); }
+void AtExit() { EndScreen(); }
 
 void SetSignalHandlers() {
   for (size_t i = 0; i < SIGNAL_COUNT; i++) {
@@ -185,15 +175,15 @@ void PutBackSignalHandlers() {
 const char* const FALLBACK_TYPES[] = {"xterm-256color", "xterm", "vt100"};
 
 // The built-in xterm-256color description: the machine may have no terminfo
-// at all (a minimal container). Curses reads descriptions only from files,
-// so it is written to a private folder for the moment it is read.
-SCREEN* NewtermBuiltIn() {
+// at all (a minimal container). The terminfo library reads descriptions only
+// from files, so it is written to a private folder for the moment it is read.
+bool DescribeBuiltIn() {
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/korvex-terminfo-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr) return nullptr;
+  if (mkdtemp(folder.data()) == nullptr) return false;
   std::string letterFolder = folder + "/x";
   std::string file = letterFolder + "/xterm-256color";
-  SCREEN* made = nullptr;
+  bool made = false;
   if (mkdir(letterFolder.c_str(), 0700) == 0) {
     FILE* out = std::fopen(file.c_str(), "wb");
     bool written = out != nullptr && std::fwrite(BUILTIN_XTERM, 1, BUILTIN_XTERM_SIZE, out) == BUILTIN_XTERM_SIZE;
@@ -202,7 +192,7 @@ SCREEN* NewtermBuiltIn() {
       const char* old = std::getenv("TERMINFO");
       std::string saved = old != nullptr ? old : "";
       setenv("TERMINFO", folder.c_str(), 1);
-      made = newterm("xterm-256color", stdout, stdin);
+      made = screen::Describe("xterm-256color");
       if (old != nullptr) {
         setenv("TERMINFO", saved.c_str(), 1);
       } else {
@@ -216,7 +206,7 @@ SCREEN* NewtermBuiltIn() {
   return made;
 }
 
-// Curses reads and writes characters in the locale's encoding. A plain C
+// The screen reads and writes characters in the locale's encoding. A plain C
 // locale would show nothing outside ASCII; terminals today speak UTF-8, so
 // that is what such a locale is taken to mean.
 void ChooseLocale() {
@@ -227,8 +217,8 @@ void ChooseLocale() {
 
 class TerminalFrontEnd : public FrontEnd {
  public:
-  int Columns() const override { return COLS; }
-  int Rows() const override { return LINES; }
+  int Columns() const override { return screen::Columns(); }
+  int Rows() const override { return screen::Rows(); }
   bool IsTerminal() const override { return true; }
 
   void WaitForInput() override {
@@ -324,7 +314,7 @@ class TerminalFrontEnd : public FrontEnd {
   void Exit(int) override {
     if (released_) return;
     released_ = true;
-    EndCurses();
+    EndScreen();
     if (!session.lastWords.empty()) {
       std::fputs((session.lastWords + "\n").c_str(), stdout);
       std::fflush(stdout);
@@ -370,11 +360,11 @@ class TerminalFrontEnd : public FrontEnd {
   bool Take(const Event& e) {
     switch (e.kind) {
       case Event::Kind::Resize:
-        Recentre(COLS, LINES);
+        Recentre(screen::Columns(), screen::Rows());
         Redraw();
         return false;
       case Event::Kind::Redraw:
-        clearok(curscr, TRUE);
+        screen::ClearOnRefresh();
         Redraw();
         return false;
       case Event::Kind::None:
@@ -392,9 +382,9 @@ bool IsShown(HWND dialog) { return session.shownDialogs.count(dialog) != 0; }
 
 void RestoreAtOnce() { RestoreFromAnywhere(); }
 
-int ScreenColumns() { return COLS; }
+int ScreenColumns() { return screen::Columns(); }
 
-int ScreenRows() { return LINES; }
+int ScreenRows() { return screen::Rows(); }
 
 }  // namespace desktop::terminal
 
@@ -405,56 +395,45 @@ std::unique_ptr<FrontEnd> StartTerminalFrontEnd(std::string& why) {
   ChooseLocale();
   session.terminalFd = fileno(stdout);
   session.haveModes = tcgetattr(session.terminalFd, &session.savedModes) == 0;
-  // Before curses starts, so that it leaves these signals to us.
   SetSignalHandlers();
-  session.screen = newterm(nullptr, stdout, stdin);
+  bool described = screen::Describe(nullptr);
   // A TERM this machine has no description of (xterm-kitty over SSH, say):
   // the terminals in use today speak xterm's language, so an xterm
   // description stands in: the built-in one, else the machine's.
-  if (session.screen == nullptr) session.screen = NewtermBuiltIn();
+  if (!described) described = DescribeBuiltIn();
   for (const char* known : FALLBACK_TYPES) {
-    if (session.screen != nullptr) break;
-    session.screen = newterm(known, stdout, stdin);
+    if (described) break;
+    described = screen::Describe(known);
   }
-  if (session.screen == nullptr) {
+  if (!described) {
     PutBackSignalHandlers();
     const char* type = std::getenv("TERM");
     why = type != nullptr && *type != '\0' ? std::string("the terminal type ") + type + " (TERM) is unknown"
                                            : "TERM does not name the terminal type";
     return nullptr;
   }
-  session.cursesOn = 1;
   // A terminal that cannot place its cursor (TERM=dumb) cannot show a dialog.
-  const char* moveCursor = tigetstr("cup");
-  if (moveCursor == nullptr || moveCursor == reinterpret_cast<const char*>(-1)) {
-    EndCurses();
+  if (!screen::CanPlaceCursor()) {
     PutBackSignalHandlers();
     why = std::string("the terminal (TERM=") + (std::getenv("TERM") != nullptr ? std::getenv("TERM") : "") +
           ") cannot place its cursor";
     return nullptr;
   }
+  // Esc alone must act at once; Home and End come in several spellings,
+  // whatever the terminal type says: terminals inside tmux or screen, rxvt,
+  // and xterm in either cursor mode each send their own.
+  screen::SetEscapeDelay(ESCAPE_DELAY_MS);
+  // Ctrl+C still interrupts (and the terminal is put back); Enter reads as
+  // CR whatever the terminal's line settings.
+  screen::Take();
+  for (const char* home : {"\033[1~", "\033[7~", "\033[H", "\033OH"}) screen::DefineKey(home, screen::Key::Home);
+  for (const char* end : {"\033[4~", "\033[8~", "\033[F", "\033OF"}) screen::DefineKey(end, screen::Key::End);
+  session.screenOn = 1;
   PrepareUndo();
   session.previousTerminate = std::set_terminate(OnTerminate);
   static bool exitHook = false;
   if (!exitHook) exitHook = std::atexit(AtExit) == 0;
-  // Ctrl+C still interrupts (and the terminal is put back); Enter reads as
-  // CR whatever the terminal's line settings.
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  set_escdelay(ESCAPE_DELAY_MS);
-  // Home and End come in several spellings, whatever the terminal type
-  // says: terminals inside tmux or screen, rxvt, and xterm in either cursor
-  // mode each send their own.
-  for (const char* home : {"\033[1~", "\033[7~", "\033[H", "\033OH"}) define_key(home, KEY_HOME);
-  for (const char* end : {"\033[4~", "\033[8~", "\033[F", "\033OF"}) define_key(end, KEY_END);
-  mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-  // Presses and releases as they come: buttons act on release.
-  mouseinterval(0);
   StartInks();
-  curs_set(0);
   host::SetPlainOutput(host::PlainOutput::Terminal, stderr);
   return std::make_unique<TerminalFrontEnd>();
 }

@@ -1,18 +1,20 @@
 // The terminal front-end of the desktop: what its files share.
 //
-// The screen is ncurses' standard screen, and it keeps no picture of its
-// own: whenever something changes, the whole screen is drawn again from the
-// model (the desktop's windows, the message box being shown, the cursor) and
-// ncurses sends the terminal only the cells that differ.
+// The screen (terminal_screen.h) keeps no picture of its own: whenever
+// something changes, the whole screen is drawn again from the model (the
+// desktop's windows, the message box being shown, the cursor) and the screen
+// layer sends the terminal only the cells that differ.
 //
 //   terminal.cpp         start, the front-end itself, the way out
 //   terminal_input.cpp   keys and mouse, posted as the desktop's messages
 //   terminal_layout.cpp  dialog units to character cells, hit tests
 //   terminal_draw.cpp    inks, dialogs and their controls, the whole screen
 //   terminal_box.cpp     message boxes
+//   terminal_screen.cpp  the terminal's cells and keys, over its terminfo
+//                        description
 //
-// Only these files include <curses.h>; this header does not, as its macros
-// clash with everything.
+// Only terminal_screen.cpp includes <term.h>, whose macros name every
+// terminal capability and clash with everything.
 #pragma once
 
 #include <cstddef>
@@ -147,8 +149,8 @@ bool RedrawGauge();
 
 // ---- The way out (terminal.cpp)
 
-// Gives the terminal back at once, without curses: the sequences prepared
-// when it was taken, and its saved modes (as after a fatal signal).
+// Gives the terminal back at once, without the screen layer: the sequences
+// prepared when it was taken, and its saved modes (as after a fatal signal).
 void RestoreAtOnce();
 
 // ---- Message boxes (terminal_box.cpp)

@@ -7,11 +7,11 @@
 // to the one before; Enter or Space takes the focused button (the default
 // one at first); a button's first letter, with or without Alt, takes it; Esc
 // takes Cancel, else No, else OK when OK is the only button.
-#include <curses.h>
 
 #include <algorithm>
 
 #include "platform/posix/desktop/terminal.h"
+#include "platform/posix/desktop/terminal_screen.h"
 #include "platform/common/utf8.h"
 
 namespace desktop::terminal {
@@ -138,7 +138,7 @@ int Answer(OpenBox& b, const Event& e) {
       Recentre(ScreenColumns(), ScreenRows());
       return 0;
     case Event::Kind::Redraw:
-      clearok(curscr, TRUE);
+      screen::ClearOnRefresh();
       return 0;
     case Event::Kind::Mouse: {
       Layout(b);

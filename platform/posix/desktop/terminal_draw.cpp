@@ -8,13 +8,12 @@
 // around the dialog; the 3D look, switched on by the built-in CTL3D library,
 // gives the dialog and message boxes a shadow, push buttons a raised face
 // with a shadow edge, and edit fields and check boxes a sunken edge.
-#include <curses.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
 
 #include "platform/posix/desktop/terminal.h"
+#include "platform/posix/desktop/terminal_screen.h"
 // The main dialog's status line, ID_STATUS, keeps its one row.
 #include "dialog_controls.h"
 #include "platform/common/utf8.h"
@@ -38,8 +37,22 @@ constexpr wchar_t UPPER_HALF = 0x2580;
 constexpr wchar_t RIGHT_HALF = 0x2590;
 constexpr wchar_t LEFT_HALF = 0x258C;
 
+using screen::BOLD;
+using screen::DIM;
+using screen::NORMAL;
+using screen::REVERSE;
+using screen::UNDERLINE;
+using screen::BLACK;
+using screen::BLUE;
+using screen::CYAN;
+using screen::GREEN;
+using screen::RED;
+using screen::WHITE;
+using screen::YELLOW;
+
 struct Drawing {
-  attr_t inkAttributes[INK_COUNT] = {};
+  unsigned inkAttributes[INK_COUNT] = {};
+  int inkPairs[INK_COUNT] = {};
   bool colours = false;
   // Whether the locale can show the block characters of the 3D look.
   bool unicode = false;
@@ -53,50 +66,45 @@ struct InkColours {
   Ink ink;
   short foreground;
   short background;
-  attr_t extra;  // with colours
-  attr_t mono;  // without
+  unsigned extra;  // with colours
+  unsigned mono;  // without
 };
 
 // Light grey faces with black text, as the platform's windows are; 16-colour
 // terminals get a white field and dark grey for what is disabled.
 const InkColours INKS[] = {
-    {Ink::Desktop, COLOR_WHITE, COLOR_CYAN, A_NORMAL, A_NORMAL},
-    {Ink::Face, COLOR_BLACK, COLOR_WHITE, A_NORMAL, A_NORMAL},
-    {Ink::Caption, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
-    {Ink::CaptionMark, COLOR_YELLOW, COLOR_BLUE, A_BOLD, A_REVERSE | A_BOLD},
-    {Ink::Disabled, COLOR_BLACK, COLOR_WHITE, A_DIM, A_DIM},
-    {Ink::Field, COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_UNDERLINE},
-    {Ink::Selected, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
-    {Ink::Focus, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
-    {Ink::Button, COLOR_BLACK, COLOR_GREEN, A_NORMAL, A_BOLD},
-    {Ink::Shadow, COLOR_BLACK, COLOR_BLACK, A_NORMAL, A_NORMAL},
-    {Ink::EdgeDark, COLOR_BLACK, COLOR_WHITE, A_NORMAL, A_NORMAL},
-    {Ink::EdgeLight, COLOR_WHITE, COLOR_WHITE, A_BOLD, A_NORMAL},
-    {Ink::IconStop, COLOR_WHITE, COLOR_RED, A_BOLD, A_REVERSE},
-    {Ink::IconQuestion, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
-    {Ink::IconWarning, COLOR_BLACK, COLOR_YELLOW, A_NORMAL, A_REVERSE},
-    {Ink::IconInfo, COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE},
+    {Ink::Desktop, WHITE, CYAN, NORMAL, NORMAL},
+    {Ink::Face, BLACK, WHITE, NORMAL, NORMAL},
+    {Ink::Caption, WHITE, BLUE, BOLD, REVERSE},
+    {Ink::CaptionMark, YELLOW, BLUE, BOLD, REVERSE | BOLD},
+    {Ink::Disabled, BLACK, WHITE, DIM, DIM},
+    {Ink::Field, BLACK, CYAN, NORMAL, UNDERLINE},
+    {Ink::Selected, WHITE, BLUE, BOLD, REVERSE},
+    {Ink::Focus, WHITE, BLUE, BOLD, REVERSE},
+    {Ink::Button, BLACK, GREEN, NORMAL, BOLD},
+    {Ink::Shadow, BLACK, BLACK, NORMAL, NORMAL},
+    {Ink::EdgeDark, BLACK, WHITE, NORMAL, NORMAL},
+    {Ink::EdgeLight, WHITE, WHITE, BOLD, NORMAL},
+    {Ink::IconStop, WHITE, RED, BOLD, REVERSE},
+    {Ink::IconQuestion, WHITE, BLUE, BOLD, REVERSE},
+    {Ink::IconWarning, BLACK, YELLOW, NORMAL, REVERSE},
+    {Ink::IconInfo, WHITE, BLUE, BOLD, REVERSE},
 };
 
 // The bright colours of 16-colour terminals.
 constexpr short BRIGHT_BLACK = 8;
 constexpr short BRIGHT_WHITE = 15;
 
-attr_t Attr(Ink ink) { return drawing.inkAttributes[static_cast<int>(ink)]; }
+unsigned Attr(Ink ink) { return drawing.inkAttributes[static_cast<int>(ink)]; }
+int Pair(Ink ink) { return drawing.inkPairs[static_cast<int>(ink)]; }
 
 bool OnScreen(int row, int col) {
-  return row >= 0 && col >= 0 && row < LINES && col < COLS && drawing.clip.Contains(col, row);
+  return row >= 0 && col >= 0 && row < ScreenRows() && col < ScreenColumns() && drawing.clip.Contains(col, row);
 }
 
-void Put(int row, int col, wchar_t ch, Ink ink, attr_t extra = A_NORMAL) {
+void Put(int row, int col, wchar_t ch, Ink ink, unsigned extra = NORMAL) {
   if (!OnScreen(row, col)) return;
-  attr_t attributes = Attr(ink) | extra;
-  wchar_t text[2] = {ch, L'\0'};
-  cchar_t cell;
-  setcchar(&cell, text, attributes & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attributes)), nullptr);
-  // The last cell of the screen reports an error (the cursor cannot move
-  // on) but is written all the same.
-  mvadd_wch(row, col, &cell);
+  screen::Put(row, col, static_cast<char32_t>(ch), Attr(ink) | extra, Pair(ink));
 }
 
 // Line drawing: the Unicode box characters where the locale has them (they
@@ -110,8 +118,8 @@ void PutLine(int row, int col, Line line, Ink ink) {
     Put(row, col, UNICODE_LINES[static_cast<int>(line)], ink);
     return;
   }
-  const chtype ACS_LINES[] = {ACS_VLINE, ACS_HLINE, ACS_LLCORNER, ACS_LRCORNER, ACS_CKBOARD};
-  mvaddch(row, col, ACS_LINES[static_cast<int>(line)] | Attr(ink));
+  static const char VT100_LINES[] = {'x', 'q', 'm', 'j', 'a'};
+  screen::PutLine(row, col, VT100_LINES[static_cast<int>(line)], Attr(ink), Pair(ink));
 }
 
 // What a character shows as: itself, or "?" for a control character, a byte
@@ -256,7 +264,7 @@ void DrawGauge(const Cells& window) {
 
 void DrawDialog(const Window* d, bool busyHere) {
   Cells window = WindowCells(d);
-  drawing.clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, ScreenColumns(), ScreenRows()};
   if (ThreeDLook()) DrawShadow(window);
   drawing.clip = window;
   Fill(window, Ink::Face);
@@ -267,7 +275,7 @@ void DrawDialog(const Window* d, bool busyHere) {
     const Window* c = FindWindow(h);
     if (c != nullptr && IsVisibleWindow(c)) DrawControl(c);
   }
-  drawing.clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, ScreenColumns(), ScreenRows()};
 }
 
 // The terminal's cursor stands for the caret of the focused edit field; it
@@ -278,20 +286,19 @@ void PlaceCursor() {
       e->parent == ActiveDialog() && IsShown(e->parent)) {
     Cells cells = WindowCells(e);
     int col = cells.left + utf8::TextCells(e->text, e->firstVisible, e->caret - std::min(e->caret, e->firstVisible));
-    if (cells.top >= 0 && cells.top < LINES && col >= 0 && col < COLS) {
-      wmove(stdscr, cells.top, col);
-      curs_set(1);
+    if (cells.top >= 0 && cells.top < ScreenRows() && col >= 0 && col < ScreenColumns()) {
+      screen::PlaceCursor(cells.top, col);
       return;
     }
   }
-  curs_set(0);
+  screen::PlaceCursor(-1, 0);
 }
 
 }  // namespace
 
 void StartInks() {
-  drawing.colours = has_colors() && start_color() == OK && COLOR_PAIRS > INK_COUNT;
-  bool sixteen = drawing.colours && COLORS >= 16;
+  drawing.colours = screen::HasColours() && screen::PairCount() > INK_COUNT;
+  bool sixteen = drawing.colours && screen::ColourCount() >= 16;
   for (const InkColours& c : INKS) {
     int index = static_cast<int>(c.ink);
     if (!drawing.colours) {
@@ -300,21 +307,22 @@ void StartInks() {
     }
     short foreground = c.foreground;
     short background = c.background;
-    attr_t extra = c.extra;
+    unsigned extra = c.extra;
     if (sixteen && c.ink == Ink::Field) background = BRIGHT_WHITE;
     if (sixteen && c.ink == Ink::Disabled) {
       foreground = BRIGHT_BLACK;
-      extra = A_NORMAL;
+      extra = NORMAL;
     }
     if (sixteen && c.ink == Ink::EdgeLight) {
       foreground = BRIGHT_WHITE;
-      extra = A_NORMAL;
+      extra = NORMAL;
     }
-    init_pair(static_cast<short>(index + 1), foreground, background);
-    drawing.inkAttributes[index] = COLOR_PAIR(index + 1) | extra;
+    screen::SetPair(index + 1, foreground, background);
+    drawing.inkAttributes[index] = extra;
+    drawing.inkPairs[index] = index + 1;
   }
   drawing.unicode = wcwidth(LOWER_HALF) == 1 && wcwidth(UPPER_HALF) == 1;
-  drawing.clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, ScreenColumns(), ScreenRows()};
 }
 
 bool Busy() { return ScreenCursor() == WaitCursor(); }
@@ -327,9 +335,9 @@ bool RedrawGauge() {
   Cells window = WindowCells(d);
   drawing.clip = window;
   DrawGauge(window);
-  drawing.clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, ScreenColumns(), ScreenRows()};
   PlaceCursor();
-  wrefresh(stdscr);
+  screen::Refresh();
   return true;
 }
 
@@ -405,8 +413,8 @@ void PutText(int row, int col, const std::string& text, size_t start, size_t len
     uint32_t c = utf8::NextCharacter(text, index);
     int cells = utf8::Cells(c);
     if (used + cells > width) break;
-    attr_t extra = static_cast<int>(at) == underline ? A_UNDERLINE : A_NORMAL;
-    if (bold) extra |= A_BOLD;
+    unsigned extra = static_cast<int>(at) == underline ? UNDERLINE : NORMAL;
+    if (bold) extra |= BOLD;
     wchar_t glyph = Glyph(c);
     Put(row, col + used, glyph, ink, extra);
     // A wide character the locale cannot show still fills its two cells.
@@ -463,13 +471,13 @@ void DrawPushButton(const Cells& cells, const std::string& label, int mnemonic, 
   if (!ThreeDLook()) {
     Ink ink = look.disabled ? Ink::Disabled : look.focused || look.pressed ? Ink::Focus : Ink::Face;
     for (int col = cells.left; col < cells.right; col++) Put(row, col, L' ', ink);
-    Put(row, cells.left, L'[', ink, look.isDefault ? A_BOLD : A_NORMAL);
-    Put(row, cells.right - 1, L']', ink, look.isDefault ? A_BOLD : A_NORMAL);
+    Put(row, cells.left, L'[', ink, look.isDefault ? BOLD : NORMAL);
+    Put(row, cells.right - 1, L']', ink, look.isDefault ? BOLD : NORMAL);
     int inner = std::max(width - 2, 0);
     int shown = std::min(length, inner);
     if (look.isDefault && inner >= shown + 4) {
-      Put(row, cells.left + 1, L'>', ink, A_BOLD);
-      Put(row, cells.right - 2, L'<', ink, A_BOLD);
+      Put(row, cells.left + 1, L'>', ink, BOLD);
+      Put(row, cells.right - 2, L'<', ink, BOLD);
     }
     PutText(row, cells.left + 1 + (inner - shown) / 2, label, 0, label.size(), shown, ink, mnemonic, look.isDefault);
     return;
@@ -482,8 +490,8 @@ void DrawPushButton(const Cells& cells, const std::string& label, int mnemonic, 
   for (int col = faceLeft; col < faceLeft + faceWidth; col++) Put(row, col, L' ', ink);
   int shown = std::min(length, faceWidth);
   if (look.isDefault && faceWidth >= shown + 4) {
-    Put(row, faceLeft, L'>', ink, A_BOLD);
-    Put(row, faceLeft + faceWidth - 1, L'<', ink, A_BOLD);
+    Put(row, faceLeft, L'>', ink, BOLD);
+    Put(row, faceLeft + faceWidth - 1, L'<', ink, BOLD);
   }
   PutText(row, faceLeft + (faceWidth - shown) / 2, label, 0, label.size(), shown, ink, mnemonic, look.isDefault);
   if (look.pressed) return;
@@ -513,9 +521,9 @@ bool RedrawControl(HWND handle) {
   drawing.clip = ClientCells(d);
   Fill(area, Ink::Face);
   DrawControl(c);
-  drawing.clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, ScreenColumns(), ScreenRows()};
   PlaceCursor();
-  wrefresh(stdscr);
+  screen::Refresh();
   return true;
 }
 
@@ -539,11 +547,11 @@ std::pair<int, int> NeededCells() {
 
 bool TooSmall() {
   auto [width, height] = NeededCells();
-  return width > COLS || height > LINES;
+  return width > ScreenColumns() || height > ScreenRows();
 }
 
 void Redraw() {
-  drawing.clip = {0, 0, COLS, LINES};
+  drawing.clip = {0, 0, ScreenColumns(), ScreenRows()};
   Fill(drawing.clip, Ink::Desktop);
   if (TooSmall()) {
     // A clipped dialog would still take keys on controls nobody sees: one
@@ -551,15 +559,15 @@ void Redraw() {
     auto [width, height] = NeededCells();
     // Short enough for 40 columns whole; narrower, it wraps.
     std::string request = "Enlarge terminal to " + std::to_string(width) + "x" + std::to_string(height) + " (now " +
-                          std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
-    auto lines = WrapText(request, COLS);
-    int row = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+                          std::to_string(ScreenColumns()) + "x" + std::to_string(ScreenRows()) + ")";
+    auto lines = WrapText(request, ScreenColumns());
+    int row = std::max(0, (ScreenRows() - static_cast<int>(lines.size())) / 2);
     for (auto [start, length] : lines) {
       int cells = utf8::TextCells(request, start, length);
-      PutText(row++, std::max(0, (COLS - cells) / 2), request, start, length, COLS, Ink::Desktop);
+      PutText(row++, std::max(0, (ScreenColumns() - cells) / 2), request, start, length, ScreenColumns(), Ink::Desktop);
     }
-    curs_set(0);
-    wrefresh(stdscr);
+    screen::PlaceCursor(-1, 0);
+    screen::Refresh();
     return;
   }
   HWND active = ActiveDialog();
@@ -572,10 +580,10 @@ void Redraw() {
     DrawDialog(d, busyHere);
   }
   // Busy with no dialog to show it on: the mark stands in the corner.
-  if (Busy() && !marked) PutAscii(0, COLS - BUSY_MARK_WIDTH, BUSY_MARK, Ink::CaptionMark);
+  if (Busy() && !marked) PutAscii(0, ScreenColumns() - BUSY_MARK_WIDTH, BUSY_MARK, Ink::CaptionMark);
   DrawOpenBox();
   PlaceCursor();
-  wrefresh(stdscr);
+  screen::Refresh();
 }
 
 }  // namespace desktop::terminal

@@ -1,4 +1,4 @@
-// Input from the terminal: keys and mouse events read with ncurses, and
+// Input from the terminal: keys and mouse events read from the screen layer, and
 // handed to the desktop as the messages a keyboard and mouse produce.
 //
 // A terminal sends characters, not key presses. A typed character becomes
@@ -10,27 +10,27 @@
 // has taken the key. Mouse presses go to the window drawn under them and the
 // release to the window that got the press, as the mouse is captured on the
 // platform.
-#include <curses.h>
-
 #include "platform/posix/desktop/terminal.h"
+#include "platform/posix/desktop/terminal_screen.h"
 
 namespace desktop::terminal {
 
 namespace {
 
-constexpr wint_t ESCAPE = 0x1B;
-constexpr wint_t DELETE_CHARACTER = 0x7F;
-constexpr wint_t CONTROL_L = 0x0C;
+using screen::Input;
+
+constexpr uint32_t ESCAPE = 0x1B;
+constexpr uint32_t DELETE_CHARACTER = 0x7F;
+constexpr uint32_t CONTROL_L = 0x0C;
 // A wait for input that a signal cuts short reads nothing; one that reads
 // nothing this many times in a row has lost its terminal (hung up, with
 // SIGHUP ignored) and would spin for ever.
 constexpr int EMPTY_WAITS_OF_A_LOST_TERMINAL = 100;
 
-// A code read after Esc that did not make an Alt key: read again first.
+// What was read after Esc that did not make an Alt key: read again first.
 struct Pending {
   bool waiting = false;
-  int result = ERR;
-  wint_t code = 0;
+  Input input;
 };
 struct InputState {
   Pending pending;
@@ -49,58 +49,47 @@ Event Key(UINT virtualKey, UINT character = 0, bool shift = false) {
   return e;
 }
 
-Event FromKeyCode(wint_t code) {
-  switch (code) {
-    case KEY_BTAB: return Key(VK_TAB, '\t', true);
-    case KEY_ENTER: return Key(VK_RETURN, '\r');
-    case KEY_BACKSPACE: return Key(VK_BACK, 0x08);
-    case KEY_DC: return Key(VK_DELETE);
+Event FromKey(screen::Key key) {
+  switch (key) {
+    case screen::Key::BackTab: return Key(VK_TAB, '\t', true);
+    case screen::Key::Enter: return Key(VK_RETURN, '\r');
+    case screen::Key::Backspace: return Key(VK_BACK, 0x08);
+    case screen::Key::Delete: return Key(VK_DELETE);
     // Terminals send Home and End as either pair of codes.
-    case KEY_HOME:
-    case KEY_FIND: return Key(VK_HOME);
-    case KEY_END:
-    case KEY_SELECT: return Key(VK_END);
-    case KEY_LEFT: return Key(VK_LEFT);
-    case KEY_RIGHT: return Key(VK_RIGHT);
-    case KEY_UP: return Key(VK_UP);
-    case KEY_DOWN: return Key(VK_DOWN);
-    case KEY_SHOME: return Key(VK_HOME, 0, true);
-    case KEY_SEND: return Key(VK_END, 0, true);
-    case KEY_SLEFT: return Key(VK_LEFT, 0, true);
-    case KEY_SRIGHT: return Key(VK_RIGHT, 0, true);
-    case KEY_RESIZE: {
-      Event e;
-      e.kind = Event::Kind::Resize;
-      return e;
-    }
-    case KEY_MOUSE: {
-      Event e;
-      MEVENT m;
-      if (getmouse(&m) != OK) return e;
-      if (m.bstate & BUTTON1_PRESSED) {
-        e.mouse = Event::Mouse::Press;
-      } else if (m.bstate & BUTTON1_RELEASED) {
-        e.mouse = Event::Mouse::Release;
-      } else if (m.bstate & BUTTON1_CLICKED) {
-        e.mouse = Event::Mouse::Click;
-      } else if (m.bstate & REPORT_MOUSE_POSITION) {
-        e.mouse = Event::Mouse::Move;
-      } else {
-        return e;
-      }
-      e.kind = Event::Kind::Mouse;
-      e.col = m.x;
-      e.row = m.y;
-      e.shift = (m.bstate & BUTTON_SHIFT) != 0;
-      return e;
-    }
-    default: return Event{};
+    case screen::Key::Home:
+    case screen::Key::Find: return Key(VK_HOME);
+    case screen::Key::End:
+    case screen::Key::Select: return Key(VK_END);
+    case screen::Key::Left: return Key(VK_LEFT);
+    case screen::Key::Right: return Key(VK_RIGHT);
+    case screen::Key::Up: return Key(VK_UP);
+    case screen::Key::Down: return Key(VK_DOWN);
+    case screen::Key::ShiftHome: return Key(VK_HOME, 0, true);
+    case screen::Key::ShiftEnd: return Key(VK_END, 0, true);
+    case screen::Key::ShiftLeft: return Key(VK_LEFT, 0, true);
+    case screen::Key::ShiftRight: return Key(VK_RIGHT, 0, true);
   }
+  return Event{};
+}
+
+Event FromMouse(const Input& m) {
+  Event e;
+  switch (m.button) {
+    case Input::Button::Press: e.mouse = Event::Mouse::Press; break;
+    case Input::Button::Release: e.mouse = Event::Mouse::Release; break;
+    case Input::Button::Move: e.mouse = Event::Mouse::Move; break;
+    default: return e;
+  }
+  e.kind = Event::Kind::Mouse;
+  e.col = m.col;
+  e.row = m.row;
+  e.shift = m.shift;
+  return e;
 }
 
 // A typed character, or 0 for a control character (C0, DEL or C1), which
 // types nothing.
-UINT TypedCharacter(wint_t c) {
+UINT TypedCharacter(uint32_t c) {
   auto u = static_cast<UINT>(c);
   bool control = u < 0x20 || u == DELETE_CHARACTER || (u >= 0x80 && u < 0xA0) || u > 0x10FFFF;
   return control ? 0 : u;
@@ -110,18 +99,19 @@ UINT TypedCharacter(wint_t c) {
 // sequence (CSI or SS3) in one piece; it is read to its end and dropped,
 // rather than typed as Alt+[ and the characters after it. True when there
 // was a sequence: Alt+[ or Alt+O alone has nothing behind it.
-bool SkipSequence(wint_t introducer) {
-  wint_t c = 0;
-  if (get_wch(&c) != OK) return false;
+bool SkipSequence(uint32_t introducer) {
+  Input next = screen::Read(0);
+  if (next.kind != Input::Kind::Character) return false;
   if (introducer == 'O') return true;
   // Parameter and intermediate bytes, then one final byte.
-  for (int n = 0; c >= 0x20 && c <= 0x3F && n < 32; n++) {
-    if (get_wch(&c) != OK) return true;
+  for (int n = 0; next.code >= 0x20 && next.code <= 0x3F && n < 32; n++) {
+    next = screen::Read(0);
+    if (next.kind != Input::Kind::Character) return true;
   }
   return true;
 }
 
-Event FromCharacter(wint_t c) {
+Event FromCharacter(uint32_t c) {
   switch (c) {
     case '\t': return Key(VK_TAB, '\t');
     case '\r':
@@ -134,17 +124,16 @@ Event FromCharacter(wint_t c) {
       return e;
     }
     case ESCAPE: {
-      wint_t next = 0;
-      timeout(0);
-      int result = get_wch(&next);
-      if (result == OK && (next == '[' || next == 'O') && SkipSequence(next)) return Event{};
-      if (result == OK && next != ESCAPE && TypedCharacter(next) != 0) {
-        UINT typed = TypedCharacter(next);
+      Input next = screen::Read(0);
+      bool character = next.kind == Input::Kind::Character;
+      if (character && (next.code == '[' || next.code == 'O') && SkipSequence(next.code)) return Event{};
+      if (character && next.code != ESCAPE && TypedCharacter(next.code) != 0) {
+        UINT typed = TypedCharacter(next.code);
         Event e = Key(VirtualKeyOfCharacter(typed), typed);
         e.alt = true;
         return e;
       }
-      if (result != ERR) input.pending = {true, result, next};
+      if (next.kind != Input::Kind::Nothing) input.pending = {true, next};
       return Key(VK_ESCAPE, 0x1B);
     }
     default: {
@@ -200,23 +189,28 @@ bool PostMouse(const Event& e) {
 }  // namespace
 
 Event ReadEvent(bool wait) {
-  int result;
-  wint_t code = 0;
+  Input in;
   if (input.pending.waiting) {
     input.pending.waiting = false;
-    result = input.pending.result;
-    code = input.pending.code;
+    in = input.pending.input;
   } else {
-    timeout(wait ? -1 : 0);
-    result = get_wch(&code);
-    for (int empty = 1; wait && result == ERR; empty++) {
+    in = screen::Read(wait ? -1 : 0);
+    for (int empty = 1; wait && in.kind == Input::Kind::Nothing; empty++) {
       if (empty >= EMPTY_WAITS_OF_A_LOST_TERMINAL) DosExit(TASK_FAILED_EXIT_CODE);
-      result = get_wch(&code);
+      in = screen::Read(-1);
     }
   }
-  if (result == KEY_CODE_YES) return FromKeyCode(code);
-  if (result == OK) return FromCharacter(code);
-  return Event{};
+  switch (in.kind) {
+    case Input::Kind::Key: return FromKey(static_cast<screen::Key>(in.code));
+    case Input::Kind::Character: return FromCharacter(in.code);
+    case Input::Kind::Mouse: return FromMouse(in);
+    case Input::Kind::Resize: {
+      Event e;
+      e.kind = Event::Kind::Resize;
+      return e;
+    }
+    default: return Event{};
+  }
 }
 
 bool PostEvent(const Event& e) {
