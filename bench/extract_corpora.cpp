@@ -265,6 +265,12 @@ std::vector<std::string> StubArgv(const Corpus& c, const fs::path& out) {
   std::ofstream(scriptPathFor) << "type 106 " << out.string() << "\nclick 1\n";
   return {c.package.string()};
 }
+// The stub held to one processor: it then starts no second thread.
+std::vector<std::string> StubOneCoreArgv(const Corpus& c, const fs::path& out) {
+  std::vector<std::string> argv = {"taskset", "-c", "0"};
+  for (const std::string& a : StubArgv(c, out)) argv.push_back(a);
+  return argv;
+}
 std::vector<std::string> BsdtarArgv(const Corpus& c, const fs::path& out) {
   return {"bsdtar", "-xf", c.package.string(), "-C", out.string()};
 }
@@ -431,6 +437,7 @@ int main(int argc, char** argv) {
 
   std::vector<Tool> tools = {
       {"korvex", StubArgv, {"KORVEX_SCRIPT=" + scriptPathFor, "KORVEX_TRANSCRIPT=/dev/null"}},
+      {"1 core", StubOneCoreArgv, {"KORVEX_SCRIPT=" + scriptPathFor, "KORVEX_TRANSCRIPT=/dev/null"}},
       {"bsdtar", BsdtarArgv, {}},
       {"7-Zip", SevenZipArgv, {}},
       {"unzip", UnzipArgv, {}},
@@ -471,8 +478,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "round %d of %d done\n", r + 1, rounds);
   }
-  std::printf("\n%-7s %-6s %9s %9s %9s %9s  %-14s %-9s %s\n", "corpus", "place", "korvex", "bsdtar", "7-Zip", "unzip",
-              "korvex/bsdtar", "processor", "peak MB (korvex bsdtar 7-Zip unzip)");
+  std::printf("\n%-7s %-6s %9s %9s %9s %9s %9s  %-14s %-9s %-9s %s\n", "corpus", "place", "korvex", "1 core", "bsdtar",
+              "7-Zip", "unzip", "korvex/bsdtar", "1 core", "processor", "peak MB (korvex 1-core bsdtar 7-Zip unzip)");
   for (const Corpus& c : corpora) {
     double mb = static_cast<double>(c.bytes) / 1048576.0;
     for (const Place& place : places) {
@@ -481,6 +488,7 @@ int main(int argc, char** argv) {
       std::printf("%-7s %-6s", c.name.c_str(), place.name.c_str());
       for (const Tool& t : tools) std::printf(" %6.0f MB/s", mb / median[t.name]);
       std::printf("  %13.2f ", median["korvex"] / median["bsdtar"]);
+      std::printf(" %9.2f", median["1 core"] / median["bsdtar"]);
       // The same ratio of processor time (user and system).
       std::printf(" %9.2f ",
                   Median(cpuTimes[c.name][place.name]["korvex"]) / Median(cpuTimes[c.name][place.name]["bsdtar"]));

@@ -13,6 +13,7 @@ void BlockMade(void*) {}
 bool BlockFreed(void*) { return true; }
 bool RefuseRead() { return false; }
 bool RefuseWrite() { return false; }
+SecondThreadUse SecondThread() { return SecondThreadUse::AsTheMachineAllows; }
 const std::string* OwnModulePath() { return nullptr; }
 const std::vector<std::string>* LoadedModules() { return nullptr; }
 DWORD Version() { return 0; }

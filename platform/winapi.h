@@ -14,6 +14,7 @@
 // the conversions between them are kept where the extractor makes them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -221,6 +222,22 @@ void ExpectFileSize(HFILE file, DWORD size);
 // recorded: a front-end that shows progress (the terminal's gauge) reads it
 // when it draws.
 void SetRunProgress(DWORD done, DWORD total);
+// Not a Windows call: starts work(context) on a second thread and returns
+// TRUE, where the host has threads, the machine a second processor this
+// program may use, and the work goes through enough bytes (size) to repay a
+// thread's start; else FALSE, and the caller does the work itself. On TRUE,
+// *block is blockSize bytes for the work, set before it starts: the host's
+// own memory, as the thread's stack is, kept from one thread to the next
+// and never from the program's heap, so that a run allocates the same with
+// a second thread as without one. One second thread at a time:
+// JoinSecondThread waits for it to return.
+BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size, void** block, DWORD blockSize);
+void JoinSecondThread();
+// Not a Windows call: the two threads' meeting point. WaitWhileEqual sleeps
+// while *word holds value (it may return sooner: the caller looks again);
+// WakeWaiter wakes the thread sleeping on word, if one is.
+void WaitWhileEqual(const std::atomic<uint32_t>* word, uint32_t value);
+void WakeWaiter(const std::atomic<uint32_t>* word);
 // Not a Windows call: the plain reason for a failure the program is about to
 // report in a box whose text stays as written ("Can't create output file"
 // when the open files ran out, say). The front-end names it in a line of its

@@ -30,10 +30,10 @@ uint16_t RefillInput() {
   return n;
 }
 
-// A write that did not take all outputCount bytes is a fatal write error
-// naming the entry.
-void CheckWrite(UINT written) {
-  if (written == static_cast<UINT>(HFILE_ERROR) || written != state.outputCount) {
+// A write that did not take all count bytes is a fatal write error naming
+// the entry.
+void CheckWrite(UINT written, uint16_t count) {
+  if (written == static_cast<UINT>(HFILE_ERROR) || written != count) {
     ReportFatalAbout(MSG_WRITE_ERROR, state.entryPathAnsi);
   }
 }
@@ -81,12 +81,12 @@ void WriteEntryData(const uint8_t* bytes, uint32_t count) {
   }
 }
 
-void WriteOutputBuffer() {
-  UpdateCrc(state.outputBuffer, state.outputCount);
+void WriteOutputBuffer() { WriteOutputPiece(state.outputBuffer, state.outputCount); }
+
+void WriteOutputPiece(const uint8_t* bytes, uint16_t count) {
+  UpdateCrc(bytes, count);
   // --check writes nothing: the data only goes through the CRC.
-  if (state.policy.action != ACTION_CHECK) {
-    CheckWrite(_lwrite(state.outputFile, state.outputBuffer, state.outputCount));
-  }
+  if (state.policy.action != ACTION_CHECK) CheckWrite(_lwrite(state.outputFile, bytes, count), count);
   AbortIfUserConfirms();
 }
 

@@ -26,6 +26,8 @@ void WriteEntryData(const uint8_t* bytes, uint32_t count);
 // through the CRC first; the write is checked, then the message queue
 // drained once.
 void WriteOutputBuffer();
+// The same for count bytes at bytes (a piece decoded on the second thread).
+void WriteOutputPiece(const uint8_t* bytes, uint16_t count);
 // Tells the platform how far the run has got: every byte of the archive
 // before the package offset `at` is done.
 void ShowProgress(uint32_t at);

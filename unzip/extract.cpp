@@ -48,13 +48,16 @@ bool DecodeEntryData() {
   bool undecodable = false;
   if (state.entry.compressedSize != 0) {
     switch (state.entry.method) {
-      case METHOD_STORED:
+      case METHOD_STORED: {
         state.runWindow->showUnzipping();
-        CopyStored();
+        uint16_t result;
+        if (!PassEntryDataAhead(METHOD_STORED, &result)) CopyStored();
         break;
+      }
       case METHOD_DEFLATED: {
         state.runWindow->showUnzipping();
-        const uint16_t result = DecodeStream(state.decoder, ENTRY_IO);
+        uint16_t result;
+        if (!PassEntryDataAhead(METHOD_DEFLATED, &result)) result = DecodeStream(state.decoder, ENTRY_IO);
         if (result == DECODE_NO_MEMORY) ReportFatal(NOT_ENOUGH_MEMORY_TEXT);
         undecodable = result != DECODE_OK;
         break;

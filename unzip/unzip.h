@@ -29,6 +29,13 @@ void ExtractEntry();
 // --check: decodes the current entry's data and compares its CRC, writing
 // nothing; a bad entry is fatal, naming it.
 void CheckEntry();
+// The current entry's data (stored or deflated, as method says) read and
+// decoded on a second thread while this one runs it through the sink
+// (decode_ahead.cpp): true, with the decoder's result (DECODE_OK for stored
+// data) and the last short piece left in the output buffer, as one thread
+// leaves them. False when no second thread took it: nothing is done, and
+// the caller moves the data itself.
+bool PassEntryDataAhead(uint16_t method, uint16_t* result);
 // --list: the current entry's line, SIZE YYYY-MM-DD HH:MM NAME.
 void ListEntry();
 

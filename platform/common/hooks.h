@@ -33,6 +33,12 @@ bool BlockFreed(void* block);
 bool RefuseRead();
 bool RefuseWrite();
 
+// Threads: when StartSecondThread starts one. The shipped stub: as the
+// machine allows (a second processor, work large enough); a test can have
+// none at all, or one for every piece of work, however small.
+enum class SecondThreadUse { AsTheMachineAllows, Never, ForAllWork };
+SecondThreadUse SecondThread();
+
 // The module file of this program, and further loaded modules; nullptr:
 // the system's own.
 const std::string* OwnModulePath();

@@ -70,6 +70,18 @@ bool HasSuccessor();
 // that ended it).
 int RunSuccessor();
 
+// ---- The second thread (platform/common/threads.cpp decides; the host's
+// folder starts, joins and meets it)
+// How many processors this program may run on (its affinity), at most 2.
+int ProcessorsAvailable();
+// Starts run() on a new thread: false when none can be had.
+bool StartThread(void (*run)());
+// Waits for that thread to return.
+void JoinThread();
+// WaitWhileEqual once the word has been watched for a while in vain: sleeps
+// while *word holds value (it may return sooner).
+void SleepWhileEqual(const std::atomic<uint32_t>* word, uint32_t value);
+
 // ---- The desktop (platform/common/desktop, and the host's front-ends)
 // A program was started (or failed to start) with WinExec.
 void NoteProgramStart(const char* commandLine, UINT result);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <unordered_set>
 
 #include "platform/common/desktop/desktop.h"
@@ -47,6 +48,18 @@ struct Failing {
 Failing allocations;
 Failing reads;
 Failing writes;
+// A second thread reads the package and allocates its decoding tables while
+// this one writes: the counts and the set of live blocks are shared, each
+// look held for a few instructions under this lock (a spin: MinGW's
+// library without POSIX threads has no std::mutex).
+std::atomic_flag counting = ATOMIC_FLAG_INIT;
+struct Counting {
+  Counting() {
+    while (counting.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Counting() { counting.clear(std::memory_order_release); }
+};
 
 // Never destroyed: blocks may still be freed at exit, after static
 // destructors have run.
@@ -72,13 +85,36 @@ Overrides overrides;
 
 namespace hooks {
 
-bool RefuseAllocation() { return allocations.Refuse(); }
-bool RefuseRead() { return reads.Refuse(); }
-bool RefuseWrite() { return writes.Refuse(); }
+bool RefuseAllocation() {
+  Counting hold;
+  return allocations.Refuse();
+}
+bool RefuseRead() {
+  Counting hold;
+  return reads.Refuse();
+}
+bool RefuseWrite() {
+  Counting hold;
+  return writes.Refuse();
+}
 
-void BlockMade(void* block) { LiveBlockSet().insert(block); }
+void BlockMade(void* block) {
+  Counting hold;
+  LiveBlockSet().insert(block);
+}
+bool BlockFreed(void* block) {
+  Counting hold;
+  return LiveBlockSet().erase(block) != 0;
+}
 
-bool BlockFreed(void* block) { return LiveBlockSet().erase(block) != 0; }
+// KORVEX_TEST_THREADS=none: never a second thread; =all: one for every
+// entry with data, however small.
+SecondThreadUse SecondThread() {
+  const char* asked = std::getenv("KORVEX_TEST_THREADS");
+  if (asked && std::strcmp(asked, "none") == 0) return SecondThreadUse::Never;
+  if (asked && std::strcmp(asked, "all") == 0) return SecondThreadUse::ForAllWork;
+  return SecondThreadUse::AsTheMachineAllows;
+}
 
 const std::string* OwnModulePath() { return overrides.ownPathSet ? &overrides.ownPath : nullptr; }
 

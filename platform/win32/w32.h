@@ -109,6 +109,21 @@ bool AttachStartingConsole();
 // console as characters, to a file or pipe as bytes.
 void WriteStandard(bool error, const std::string& text);
 
+// ---- Threads (w32_threads.cpp)
+// The processors the process may run on (its affinity mask).
+int ProcessorsAvailable();
+// Starts run(argument) on a new thread: its handle, or nullptr.
+void* StartThread(void (*run)(void*), void* argument);
+// Waits for the thread to return and closes its handle.
+void JoinThread(void* thread);
+// The calling thread's number.
+unsigned long CurrentThreadId();
+// An event that lets one waiter through per signal; a signal that finds
+// nobody waiting is kept for the next wait.
+void* NewEvent();
+void WaitForEvent(void* event);
+void SignalEvent(void* event);
+
 // ---- Windows (w32_windows.cpp). Numbers are the Win32 ones.
 typedef intptr_t (*DialogCallback)(void* window, unsigned message, uintptr_t wParam, intptr_t lParam) noexcept;
 // Runs the dialog from a Win32 DLGTEMPLATE; the callback sees every message.

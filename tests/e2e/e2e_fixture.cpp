@@ -47,7 +47,16 @@ bool E2eTest::On32BitWindows() {
   return pe + 6 <= stub.size() && le(pe + 4, 2) == 0x14C;  // IMAGE_FILE_MACHINE_I386
 }
 
-std::string E2eTest::Stub() { return OnWindows() ? WINDOWS_BUILD + "/korvex-sfx.exe" : support::StubProgram(); }
+// The table runs again with the second thread forced on for every entry and
+// forced off (KORVEX_TEST_THREADS, see tests/e2e/CMakeLists.txt): only the
+// tests' own stub has that switch.
+bool E2eTest::ThreadsForced() { return !OnWindows() && std::getenv("KORVEX_TEST_THREADS") != nullptr; }
+
+std::string E2eTest::Stub() {
+  if (OnWindows()) return WINDOWS_BUILD + "/korvex-sfx.exe";
+  if (ThreadsForced()) return KORVEX_BUILD_DIR "/tests/bin/korvex-sfx-test";
+  return support::StubProgram();
+}
 
 std::string E2eTest::Shown(const std::string& path) {
   if (!OnWindows()) return path;

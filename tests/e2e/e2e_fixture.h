@@ -44,8 +44,11 @@ class E2eTest : public ::testing::Test {
   // Starts a package (argv[0]) as Run does, without a script of its own.
   support::ProcessResult Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {},
                                const std::string& cwd = "");
-  // The stub the packages are made from.
+  // The stub the packages are made from: the shipped one, or the tests' own
+  // in the runs of the table with the second thread forced on or off.
   static std::string Stub();
+  // Whether this is one of those runs (KORVEX_TEST_THREADS set).
+  static bool ThreadsForced();
   // Whether the packages are Windows programs, run under Wine.
   static bool OnWindows();
   // Whether they are 32-bit Windows programs (the stub's PE machine is x86).

@@ -195,6 +195,7 @@ TEST_F(E2eTest, ThreeDControls) {
 // The stub users get has no test hooks: set, the test settings change
 // nothing and write nothing, and its file does not even name them.
 TEST_F(E2eTest, TheShippedStubIgnoresTheTestSettings) {
+  if (ThreadsForced()) GTEST_SKIP() << "the shipped stub's own case: the plain table runs it";
   std::string log = dir / "libraries.log";
   std::string package = Pack({"--3d"});
   RunResult plain = Run(package, {}, {});

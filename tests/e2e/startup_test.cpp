@@ -20,6 +20,7 @@ TEST_F(E2eTest, StartUpFailuresEndWithoutADialog) {
     std::function<void(std::string&)> damage;
     std::string box;
   };
+  if (ThreadsForced()) GTEST_SKIP() << "the shipped stub's self-check: the plain table runs it";
   // A byte the loader never maps, so the program still starts: the stub's
   // section table, at the end of its file.
   const size_t stubSize = support::ReadFile(Stub()).size();

@@ -1,5 +1,7 @@
 // Aborting a run from the queue drain: user input aimed at the dialog asks
 // "Abort unzip operation?" after a write, also from inside the decoder.
+#include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "base/abort.h"
@@ -64,6 +66,33 @@ TEST_F(AbortTest, YesAbortsInsideTheDecoderAndLeavesThePartialFile) {
   EXPECT_EQ(platform_test::CurrentCursor(), state.arrowCursor);
   // The user stopped the run: not a failure.
   EXPECT_EQ(ExitStatus(), EXIT_STOPPED);
+}
+
+// Decoding ahead on a second thread, an abort asked for at any drain leaves
+// what it leaves on one thread: every write up to that drain, none after.
+TEST_F(AbortTest, AnAbortLeavesWhatItLeavesOnOneThread) {
+  const char* asked = std::getenv("KORVEX_TEST_THREADS");
+  const std::string before = asked ? asked : "";
+  for (int drain : {3, 60, 150}) {
+    std::string left[2];
+    for (int second = 0; second < 2; second++) {
+      setenv("KORVEX_TEST_THREADS", second ? "all" : "none", 1);
+      StartWithDialog();
+      platform_test::PostAtEmptyPeek(drain, GetDlgItem(dialog, IDCANCEL), WM_LBUTTONDOWN, 1, Point());
+      platform_test::AnswerBoxes({IDYES});
+      EXPECT_EQ(Unzip(out), ABORT_FAILED);
+      left[second] = support::ReadFile(out + "/big.txt");
+      DestroyWindow(dialog);
+      dialog = nullptr;
+      TearDown();
+      SetUp();
+      std::filesystem::remove_all(out);
+    }
+    EXPECT_GT(left[0].size(), 0u) << drain;
+    EXPECT_EQ(left[1].size(), left[0].size()) << drain;
+    EXPECT_EQ(left[1], big.substr(0, left[1].size())) << drain;
+  }
+  if (asked) setenv("KORVEX_TEST_THREADS", before.c_str(), 1); else unsetenv("KORVEX_TEST_THREADS");
 }
 
 TEST_F(AbortTest, NoLetsTheRunGoOnAndAsksAgainForTheNextAction) {

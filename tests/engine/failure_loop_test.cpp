@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -51,9 +52,14 @@ class FailureLoopTest : public EngineTest {
   // a name that is not safe (a notice: skipped) and a symbolic link.
   void SetUp() override {
     EngineTest::SetUp();
+    package = MakeLoopPackage(70000);
+  }
+
+  // The package with a deflated text of deflatedSize bytes.
+  std::string MakeLoopPackage(size_t deflatedSize) {
     files = {{"top.txt", "top\n"},
              {"a/stored.bin", support::RandomBytes(9000, 1)},
-             {"a/b/deflated.txt", support::TextLike(70000, 2)},
+             {"a/b/deflated.txt", support::TextLike(deflatedSize, 2)},
              {"a/b/empty", ""},
              {"kept.txt", "from the package\n"}};
     std::vector<ZipEntry> entries = {
@@ -66,7 +72,24 @@ class FailureLoopTest : public EngineTest {
         {.name = "kept.txt", .data = files["kept.txt"]},
         {.name = "link", .data = "a/b/deflated.txt", .method = 0, .extra = support::UnixModeField(0120777)},
     };
-    package = MakePackage(entries, {.stubCrc = true, .settings = {"", "", "", "Welcome"}});
+    return MakePackage(entries, {.stubCrc = true, .settings = {"", "", "", "Welcome"}});
+  }
+
+  // What a run left in the unzip folder: each name with its content, a
+  // folder's as "/", a link's as "-> TARGET".
+  std::map<std::string, std::string> LeftOnDisk() {
+    std::map<std::string, std::string> left;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out, ec)) {
+      std::string name = std::filesystem::relative(e.path(), out).string();
+      if (e.is_symlink())
+        left[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+      else if (e.is_directory())
+        left[name] = "/";
+      else
+        left[name] = support::ReadFile(e.path().string());
+    }
+    return left;
   }
 
   // One whole run with `fail` set up before it, in a child process.
@@ -232,4 +255,42 @@ TEST_F(FailureLoopTest, EveryAllocationWriteAndReadMayFail) {
   EXPECT_GT(Loop("reads", [](int n) { platform_test::FailReads(n - 1); }, platform_test::ReadCount,
                  {"Error reading " + package + ".", corrupt, "Zip file is damaged"}),
             1);
+}
+
+// Decoding ahead on a second thread changes nothing a run shows or leaves:
+// whichever allocation, write or read fails, the run with a second thread
+// for every entry ends as the run on one thread does, box for box, with the
+// same exit status and the same bytes on disk. The deflated text is longer
+// than the second thread may decode ahead, so that it waits for the writes
+// too.
+TEST_F(FailureLoopTest, ASecondThreadChangesNothingAFailingRunShowsOrLeaves) {
+  package = MakeLoopPackage(600000);
+  struct Kind {
+    const char* name;
+    std::function<void(int)> failNth;
+    std::function<int()> calls;
+  };
+  const Kind kinds[] = {
+      {"allocations", [](int n) { platform_test::FailAllocations(n - 1); }, platform_test::AllocationCount},
+      {"writes", [](int n) { platform_test::FailWrites(n - 1); }, platform_test::WriteCount},
+      {"reads", [](int n) { platform_test::FailReads(n - 1); }, platform_test::ReadCount},
+  };
+  for (const Kind& kind : kinds) {
+    int n = 1;
+    for (;; n++) {
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(n));
+      Outcome one = Run([&] { setenv("KORVEX_TEST_THREADS", "none", 1), kind.failNth(n); }, kind.calls);
+      std::map<std::string, std::string> leftByOne = LeftOnDisk();
+      Outcome two = Run([&] { setenv("KORVEX_TEST_THREADS", "all", 1), kind.failNth(n); }, kind.calls);
+      EXPECT_EQ(two.exitCode, one.exitCode);
+      EXPECT_EQ(two.boxes, one.boxes);
+      EXPECT_EQ(two.said, one.said);
+      EXPECT_EQ(two.calls, one.calls);
+      EXPECT_TRUE(LeftOnDisk() == leftByOne);
+      // A run that ended at once (calls -1) made every call; one that made
+      // fewer than n met no failure, and the loop is over.
+      if ((one.calls >= 0 && one.calls < n) || n > 5000 || HasFailure()) break;
+    }
+    std::printf("one thread against two: %d %s tried\n", n, kind.name);
+  }
 }

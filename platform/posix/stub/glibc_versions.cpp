@@ -7,13 +7,15 @@
 // reference to NAME to __wrap_NAME) and on to a version old enough. The ELF
 // test of the stub fails when a new one slips in.
 //
-// Everything here runs in a single-threaded program: the stub starts no
-// threads, and the unwinder's thread support is switched off at link time
-// (see platform/CMakeLists.txt).
+// The stub's one other thread (platform/posix/threads.cpp) only decodes: it
+// never throws, so the unwinder runs on one thread and its thread support
+// stays switched off at link time (see platform/CMakeLists.txt); everything
+// here runs before that thread starts or on the program's own thread.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,6 +35,12 @@ int OldStat(int version, const char* path, struct stat* buffer);
 int OldLstat(int version, const char* path, struct stat* buffer);
 int OldFstat(int version, int fd, struct stat* buffer);
 int OldFstatat(int version, int folder, const char* path, struct stat* buffer, int flags);
+// Before glibc 2.34 the thread functions are in libpthread, which the stub
+// does not load: there these are missing (weak, so 0) and the stub keeps to
+// one thread. From 2.34 on, libc has them under their old versions too.
+int OldPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument)
+    __attribute__((weak));
+int OldPthreadJoin(pthread_t thread, void** result) __attribute__((weak));
 
 // What the linker sends the calls to (--wrap), defined below.
 int __wrap___libc_start_main(MainFunction main, int argc, char** argv, InitFunction init, void (*fini)(),
@@ -43,6 +51,8 @@ int __wrap_fstat(int fd, struct stat* buffer);
 int __wrap_fstatat(int folder, const char* path, struct stat* buffer, int flags);
 int __wrap__dl_find_object(void* address, dl_find_object* result);
 int __wrap_close_range(unsigned first, unsigned last, int flags);
+int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument);
+int __wrap_pthread_join(pthread_t thread, void** result);
 
 // Set by the linker around the program's own constructors.
 extern InitFunction __init_array_start[] __attribute__((visibility("hidden")));
@@ -54,6 +64,8 @@ __asm__(".symver OldStat,__xstat@GLIBC_2.2.5");
 __asm__(".symver OldLstat,__lxstat@GLIBC_2.2.5");
 __asm__(".symver OldFstat,__fxstat@GLIBC_2.2.5");
 __asm__(".symver OldFstatat,__fxstatat@GLIBC_2.4");
+__asm__(".symver OldPthreadCreate,pthread_create@GLIBC_2.2.5");
+__asm__(".symver OldPthreadJoin,pthread_join@GLIBC_2.2.5");
 
 namespace {
 
@@ -147,6 +159,13 @@ int __wrap_close_range(unsigned first, unsigned last, int flags) {
   if (errno != ENOSYS && errno != EINVAL) return -1;
   return CloseEachDescriptor(first, last, flags);
 }
+
+int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+  if (!OldPthreadCreate) return ENOSYS;
+  return OldPthreadCreate(thread, attributes, start, argument);
+}
+
+int __wrap_pthread_join(pthread_t thread, void** result) { return OldPthreadJoin(thread, result); }
 
 // Read by the C++ library to skip atomic operations; false is always safe.
 char __wrap___libc_single_threaded = 0;

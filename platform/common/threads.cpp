@@ -1,0 +1,85 @@
+// When a second thread starts (StartSecondThread), the same on every host.
+//
+// A thread is started for one piece of work and joined when it is done: an
+// entry's data large enough to be worth it, so a start or two per
+// megabyte. Its block (the decoded pieces waiting to be written) comes from
+// the C heap, past the test hooks, and is kept for the next thread; of it
+// and of the thread's stack only what is touched is ever in memory.
+#include <cstdlib>
+
+#include "platform/common/hooks.h"
+#include "platform/common/host.h"
+#include "platform/winapi.h"
+
+namespace {
+
+// Work through fewer bytes than this is done faster than a thread starts
+// and meets this one again.
+constexpr DWORD SMALLEST_WORK = 64 * 1024;
+// How many times a waiting thread looks at the word before it sleeps: some
+// microseconds, in which the other thread, when it runs on the other
+// processor, has often got as far as was waited for. A sleep and its wake
+// cost system calls and, on a busy machine, a wait for a processor.
+constexpr int LOOKS_BEFORE_SLEEPING = 2000;
+
+struct SecondThread {
+  bool running;
+  void (*work)(void*);
+  void* context;
+  // The work's block, kept for the next thread.
+  void* block;
+  DWORD blockSize;
+};
+SecondThread second;
+
+// 0 until asked: the processors this program may run on (taskset -c 0
+// leaves one, whatever the machine has).
+int processors;
+
+void RunWork() { second.work(second.context); }
+
+}  // namespace
+
+BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size, void** block, DWORD blockSize) {
+  switch (hooks::SecondThread()) {
+    case hooks::SecondThreadUse::Never:
+      return FALSE;
+    case hooks::SecondThreadUse::AsTheMachineAllows:
+      if (size < SMALLEST_WORK) return FALSE;
+      if (processors == 0) processors = host::ProcessorsAvailable();
+      if (processors < 2) return FALSE;
+      break;
+    case hooks::SecondThreadUse::ForAllWork:
+      break;
+  }
+  if (second.running) return FALSE;
+  if (second.blockSize < blockSize) {
+    std::free(second.block);
+    second.blockSize = 0;
+    second.block = std::malloc(blockSize);
+    if (!second.block) return FALSE;
+    second.blockSize = blockSize;
+  }
+  *block = second.block;
+  second.work = work;
+  second.context = context;
+  if (!host::StartThread(RunWork)) return FALSE;
+  second.running = true;
+  return TRUE;
+}
+
+void JoinSecondThread() {
+  if (!second.running) return;
+  host::JoinThread();
+  second.running = false;
+}
+
+void WaitWhileEqual(const std::atomic<uint32_t>* word, uint32_t value) {
+  for (int look = 0; look < LOOKS_BEFORE_SLEEPING; look++) {
+    if (word->load(std::memory_order_relaxed) != value) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  host::SleepWhileEqual(word, value);
+}
