@@ -306,11 +306,16 @@ bool Reserve(OpenFile& f, off_t end) {
     result = fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, length);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
-    // This file system cannot reserve: the next files in the folder do not
-    // try.
     if (errno == EOPNOTSUPP) {
+      // This file system cannot reserve: the next files in the folder do
+      // not try.
       f.reservation = Reservation::Refused;
       if (f.folderTurn == Facts().turn) Facts().reservation = f.reservation;
+    } else {
+      // Refused for want of room, a disk file system (ext4) may keep what
+      // it did reserve of the range: counted as reserved, it goes back at
+      // close, or it would hold the disk full for the files that follow.
+      f.reservedEnd = from + length;
     }
     return false;
   }
