@@ -24,6 +24,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -185,73 +186,90 @@ bool HasParentPart(const std::string& path) {
 // Whether a path below the creation folder is spelled the one way: no
 // empty, "." or ".." part.
 bool PlainPath(const std::string& relative) {
-  for (size_t at = 0; at <= relative.size();) {
-    size_t slash = relative.find('/', at);
-    if (slash == std::string::npos) slash = relative.size();
-    size_t length = slash - at;
-    if (length == 0 || (length == 1 && relative[at] == '.') ||
-        (length == 2 && relative[at] == '.' && relative[at + 1] == '.')) {
-      return false;
-    }
-    at = slash + 1;
+  const char* p = relative.data();
+  const size_t n = relative.size();
+  size_t part = 0;
+  for (size_t i = 0; i <= n; i++) {
+    if (i < n && p[i] != '/') continue;
+    size_t length = i - part;
+    if (length == 0 || (p[part] == '.' && (length == 1 || (length == 2 && p[part + 1] == '.')))) return false;
+    part = i + 1;
   }
   return true;
 }
 
-constexpr size_t NAME_WORDS = 1024;  // 65,536 bits
+constexpr size_t NAME_WORDS = 4096;  // 262,144 bits, 32 KB
 
-size_t NameBit(const char* name) {
-  uint32_t hash = 2166136261u;
-  for (const char* p = name; *p; p++) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
-  return (hash ^ (hash >> 16)) % (NAME_WORDS * 64);
+uint32_t Hash(uint32_t hash, const char* p, size_t length) {
+  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(p[i])) * 16777619u;
+  return hash;
 }
 
 }  // namespace
 
 namespace host {
 
-const char* MissingTarget::NameInMade(const std::string& native) const {
-  if (made_.empty() || native.size() <= made_.size() + 1 || native[made_.size()] != '/' ||
-      native.compare(0, made_.size(), made_) != 0) {
-    return nullptr;
+bool MissingTarget::BitInMade(const std::string& native, size_t& bit) const {
+  // The latest first: most targets are in the folder made last.
+  for (size_t i = made_.size(); i-- > 0;) {
+    const std::string& folder = made_[i].path;
+    const size_t at = folder.size() + 1;  // where the name starts
+    if (native.size() <= at || native[at - 1] != '/' || std::memcmp(folder.data(), native.data(), at - 1) != 0) {
+      continue;
+    }
+    const char* name = native.data() + at;
+    const size_t length = native.size() - at;
+    // Deeper down, or not a name: not a name just below any folder kept.
+    if (std::memchr(name, '/', length) != nullptr) return false;
+    if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return false;
+    // Folder and name, so the same name in two folders has two bits.
+    uint32_t hash = Hash(made_[i].hash, name, length);
+    bit = (hash ^ (hash >> 16)) % (NAME_WORDS * 64);
+    return true;
   }
-  const char* name = native.c_str() + made_.size() + 1;
-  if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return nullptr;
-  return name;
+  return false;
 }
 
-bool MissingTarget::Holds(const std::string& native) const {
+bool MissingTarget::Holds(const std::string& native) {
   if (!path_.empty() && path_ == native) return true;
-  const char* name = NameInMade(native);
-  if (name == nullptr) return false;
-  size_t bit = NameBit(name);
-  return (tried_[bit / 64] >> (bit % 64) & 1) == 0;
+  size_t bit;
+  if (!BitInMade(native, bit) || (tried_[bit / 64] >> (bit % 64) & 1) != 0) return false;
+  // Kept as found missing: the next questions about it (there are three
+  // in a row) compare the path only.
+  path_ = native;
+  return true;
 }
 
 void MissingTarget::Making(const std::string& native, const std::string* relative) {
   path_.clear();
   if (made_.empty()) return;
-  // Another spelling could name a place in made_.
-  if (relative == nullptr || !PlainPath(*relative)) {
-    made_.clear();
+  size_t bit;
+  if (BitInMade(native, bit)) {
+    uint64_t& word = tried_[bit / 64];
+    uint64_t mask = uint64_t{1} << (bit % 64);
+    if ((word & mask) == 0) setBits_++;
+    word |= mask;
     return;
   }
-  const char* name = NameInMade(native);
-  if (name == nullptr) return;
-  size_t bit = NameBit(name);
-  uint64_t& word = tried_[bit / 64];
-  if (word == 0) usedWords_.push_back(static_cast<uint16_t>(bit / 64));
-  word |= uint64_t{1} << (bit % 64);
+  // Elsewhere, a plain path below the creation folder names another place;
+  // another spelling could name one in made_.
+  if (relative == nullptr || !PlainPath(*relative)) made_.clear();
 }
 
 void MissingTarget::MadeFolder(const std::string& native, const std::string* relative) {
   NoteFolder(native);
-  made_.clear();
-  if (relative == nullptr || !PlainPath(*relative)) return;
+  if (relative == nullptr || !PlainPath(*relative)) {
+    made_.clear();
+    return;
+  }
   if (tried_.empty()) tried_.assign(NAME_WORDS, 0);
-  for (uint16_t w : usedWords_) tried_[w] = 0;
-  usedWords_.clear();
-  made_ = native;
+  if (setBits_ >= NAME_WORDS * 64 / 16) {
+    std::fill(tried_.begin(), tried_.end(), 0);
+    setBits_ = 0;
+    made_.clear();
+  }
+  if (made_.size() == KEPT_FOLDERS) made_.erase(made_.begin());
+  made_.push_back({native, Hash(2166136261u, native.data(), native.size())});
 }
 
 }  // namespace host

@@ -20,10 +20,10 @@ namespace host {
 // could put a file there in between, and could as well just after the last
 // question: the create that follows (O_EXCL) notices either way.
 //
-// Most targets are in a folder the run has just made, and a folder made
-// empty holds only what the host makes in it after: so the last folder the
-// host made below the creation folder is kept too, with the names it has
-// tried to make there since (successful or not), and any other name there is
+// Most targets are in a folder the run has made, and a folder made empty
+// holds only what the host makes in it after: so the last folders the host
+// made below the creation folder are kept too, with the names it has tried
+// to make in them since (successful or not), and any other name there is
 // missing without a look. Only for a path below the creation folder, where
 // no level is a link and so a path spelled without "." or ".." parts or
 // doubled slashes names one place only, and only until the host makes
@@ -44,9 +44,9 @@ class MissingTarget {
   // lstat found nothing at native.
   void Note(const std::string& native) { path_ = native; }
   // Whether native is the path found missing, or a name the host has not
-  // tried to make in the folder it made last, with nothing made since by
-  // another spelling.
-  bool Holds(const std::string& native) const;
+  // tried to make in one of the folders it made last, with nothing made
+  // since by another spelling.
+  bool Holds(const std::string& native);
   // The host is about to make native (a file, folder or link); relative is
   // its part below the creation folder, nullptr when it is not below it.
   void Making(const std::string& native, const std::string* relative);
@@ -69,18 +69,26 @@ class MissingTarget {
   }
 
  private:
-  // The name of native in made_ (just below it), or nullptr.
-  const char* NameInMade(const std::string& native) const;
+  static constexpr size_t KEPT_FOLDERS = 16;
+  // The bit of the name just below one of made_ that native is, or false.
+  bool BitInMade(const std::string& native, size_t& bit) const;
 
   std::string path_;
   std::string folder_;
-  std::string made_;  // the folder made last, "" for none
-  // The names tried in made_: a bit for each name's hash, so a name whose
-  // bit is set is looked at, whether it was tried or only shares the bit.
-  // 65,536 bits, allocated at the first folder made; usedWords_ lists the
-  // words not zero, to clear them at the next folder.
+  // The folders made last, the latest at the end, at most KEPT_FOLDERS,
+  // each with the hash of its path.
+  struct MadeFolderKept {
+    std::string path;
+    uint32_t hash;
+  };
+  std::vector<MadeFolderKept> made_;
+  // The names tried in them: a bit for the hash of each folder and name, so
+  // a name whose bit is set is looked at, whether it was tried or only
+  // shares the bit. Allocated at the first folder made; when a sixteenth of
+  // the bits are set, every bit and folder is forgotten and the count starts
+  // again.
   std::vector<uint64_t> tried_;
-  std::vector<uint16_t> usedWords_;
+  size_t setBits_ = 0;
 };
 
 // The file layer's one.

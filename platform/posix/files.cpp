@@ -133,7 +133,11 @@ std::vector<OpenFile>& Table() {
 // limit; one that another program sets on it during a run is seen from the
 // next folder on, and before that still fails the run where a flush meets it.
 struct FolderFacts {
-  std::string folder;  // "" when nothing is known; see TakeFolderFacts
+  bool known = false;
+  // The folder: the path up to its file's last "/" ("" for the root), or
+  // with `current`, the current folder (a path without "/").
+  std::string folder;
+  bool current = false;
   unsigned turn = 0;  // counts the folders, so a file knows whether these facts are its folder's
   Reservation reservation = Reservation::Unknown;
   bool sizeLimited = false;
@@ -146,7 +150,7 @@ FolderFacts& Facts() {
 
 void ForgetFacts() {
   FolderFacts& facts = Facts();
-  facts.folder.clear();
+  facts.known = false;
   facts.turn++;
 }
 
@@ -302,11 +306,16 @@ bool Reserve(OpenFile& f, off_t end) {
     result = fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, length);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
-    // This file system cannot reserve: the next files in the folder do not
-    // try.
     if (errno == EOPNOTSUPP) {
+      // This file system cannot reserve: the next files in the folder do
+      // not try.
       f.reservation = Reservation::Refused;
       if (f.folderTurn == Facts().turn) Facts().reservation = f.reservation;
+    } else {
+      // Refused for want of room, a disk file system (ext4) may keep what
+      // it did reserve of the range: counted as reserved, it goes back at
+      // close, or it would hold the disk full for the files that follow.
+      f.reservedEnd = from + length;
     }
     return false;
   }
@@ -372,19 +381,17 @@ bool FileSizeLimited() {
 // is not known yet.
 void TakeFolderFacts(OpenFile& f, const std::string& native) {
   FolderFacts& facts = Facts();
-  // The folder as a key: "." for the current folder, else "/" and the path
-  // up to the last "/" (the root's is "/").
-  size_t slash = native.find_last_of('/');
-  bool same = slash == std::string::npos
-                  ? facts.folder == "."
-                  : facts.folder.size() == slash + 1 && native.compare(0, slash, facts.folder, 1, slash) == 0;
+  const char* path = native.data();
+  const size_t k = facts.folder.size();
+  bool same = facts.known && (facts.current ? std::memchr(path, '/', native.size()) == nullptr
+                                            : native.size() > k + 1 && path[k] == '/' &&
+                                                  std::memcmp(path, facts.folder.data(), k) == 0 &&
+                                                  std::memchr(path + k + 1, '/', native.size() - k - 1) == nullptr);
   if (!same) {
-    if (slash == std::string::npos) {
-      facts.folder = ".";
-    } else {
-      facts.folder.assign(1, '/');
-      facts.folder.append(native, 0, slash);
-    }
+    size_t slash = native.rfind('/');
+    facts.known = true;
+    facts.current = slash == std::string::npos;
+    facts.folder.assign(native, 0, facts.current ? 0 : slash);
     facts.turn++;
     facts.reservation = Reservation::Unknown;
     facts.sizeLimited = FileSizeLimited();

@@ -190,7 +190,7 @@ TEST(Dos, TargetQuestionsSeeWhatTheHostMakesInBetween) {
   }
 }
 
-// Below the creation folder, a name in the folder the host made last is
+// Below the creation folder, a name in a folder the host has just made is
 // missing until the host tries to make it, whatever call tries and whether
 // it succeeds, or makes something by another spelling; what another program
 // puts there meanwhile is refused by the create, and looked at after it.
@@ -243,12 +243,15 @@ TEST(Dos, NamesInAFolderTheHostMadeAreSeenOnceTried) {
        },
        true},
   };
+  bool madeLast = true;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // The folder made last changes as the cases make folders: each case
-    // makes its own.
+    SCOPED_TRACE(std::string(c.name) + (madeLast ? ", in the folder made last" : ", in one made before it"));
     const std::string folder = made + "/" + c.name + "-folder";
     ASSERT_EQ(DosMakeDir(folder.c_str()), 0);
+    if (!madeLast) {
+      ASSERT_EQ(DosMakeDir((folder + "/later").c_str()), 0);
+    }
+    madeLast = !madeLast;
     const std::string path = folder + "/" + c.name;
     EXPECT_TRUE(missing(path));
     c.make(path);

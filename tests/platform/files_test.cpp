@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -233,40 +234,70 @@ FillResult FillUntilShort(HFILE f, long long limit) {
   return r;
 }
 
+// A small file system of each kind the host meets: in memory (tmpfs, which
+// gives back what a refused reservation took) and on disk (ext4, which
+// keeps it). Mounted on mountPoint; false where this machine cannot (not
+// root, no loop devices, no mkfs.ext4).
+bool MountSmall(const std::string& kind, const std::string& mountPoint, const std::string& image) {
+  if (kind == "tmpfs") return mount("korvex-test", mountPoint.c_str(), "tmpfs", 0, "size=1m") == 0;
+  int fd = open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ftruncate(fd, 4 << 20) != 0) return false;
+  close(fd);
+  for (const char* mkfs : {"/usr/sbin/mkfs.ext4", "/sbin/mkfs.ext4"}) {
+    if (access(mkfs, X_OK) != 0) continue;
+    return support::Run({mkfs, "-q", "-F", image}).exitCode == 0 &&
+           support::Run({"/bin/mount", "-o", "loop", image, mountPoint}).exitCode == 0;
+  }
+  return false;
+}
+
 TEST(Files, FullFileSystemIsReportedByTheWriteThatDoesNotFit) {
-  support::TempDir dir;
-  std::string mountPoint = dir / "small";
-  support::MakeDirs(mountPoint);
-  if (mount("korvex-test", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here";
-  }
-  std::string path = mountPoint + "/big";
-  // The file's size said beforehand: none, more than the disk holds, and
-  // less than is then written (300 KB; 4 KB, a file written straight through).
-  for (long long expected : {-1LL, 4LL << 20, 300LL << 10, 4LL << 10}) {
-    SCOPED_TRACE(expected);
-    HFILE f = _lcreat(path.c_str(), 0);
-    ASSERT_NE(f, HFILE_ERROR);
-    if (expected >= 0) ExpectFileSize(f, static_cast<DWORD>(expected));
-    FillResult r = FillUntilShort(f, 4LL << 20);
-    EXPECT_TRUE(r.lastResult == ERROR_COUNT || r.lastResult < 2048) << r.lastResult;
-    EXPECT_GT(r.accepted, 512 * 1024);
-    EXPECT_EQ(_lclose(f), 0);
-    // Every byte reported as written is in the file, and nothing more.
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, r.accepted);
-    std::string content = support::ReadFile(path);
-    std::string chunk = support::RandomBytes(2048, 11);
-    for (long long at = 0; at + 2048 <= r.accepted; at += 2048) {
-      ASSERT_EQ(content.compare(static_cast<size_t>(at), 2048, chunk), 0) << at;
+  for (const std::string kind : {"tmpfs", "ext4"}) {
+    SCOPED_TRACE(kind);
+    support::TempDir dir;
+    std::string mountPoint = dir / "small";
+    support::MakeDirs(mountPoint);
+    if (!MountSmall(kind, mountPoint, dir / "image")) {
+      std::printf("cannot mount a small %s here: not tested on it\n", kind.c_str());
+      continue;
     }
+    std::string path = mountPoint + "/big";
+    // The file's size said beforehand: none, more than the disk holds, and
+    // less than is then written (300 KB; 4 KB, a file written straight
+    // through).
+    for (long long expected : {-1LL, 4LL << 20, 300LL << 10, 4LL << 10}) {
+      SCOPED_TRACE(expected);
+      HFILE f = _lcreat(path.c_str(), 0);
+      ASSERT_NE(f, HFILE_ERROR);
+      if (expected >= 0) ExpectFileSize(f, static_cast<DWORD>(expected));
+      FillResult r = FillUntilShort(f, 4LL << 20);
+      EXPECT_TRUE(r.lastResult == ERROR_COUNT || r.lastResult < 2048) << r.lastResult;
+      EXPECT_GT(r.accepted, 512 * 1024);
+      EXPECT_EQ(_lclose(f), 0);
+      // Every byte reported as written is in the file, and nothing more.
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, r.accepted);
+      std::string content = support::ReadFile(path);
+      std::string chunk = support::RandomBytes(2048, 11);
+      for (long long at = 0; at + 2048 <= r.accepted; at += 2048) {
+        ASSERT_EQ(content.compare(static_cast<size_t>(at), 2048, chunk), 0) << at;
+      }
+    }
+    // A small file still fits after the big one is gone: no space is held
+    // back.
+    unlink(path.c_str());
+    EXPECT_EQ(WriteThroughCalls(mountPoint + "/small", std::string(500000, 'x'), 2048), "");
+    EXPECT_LE(AllocatedBytes(mountPoint + "/small"), 500000 + 4096);
+    // Nor by a file said to be far larger than the room left (a damaged
+    // header), whose reservation is refused: it keeps what it holds, and
+    // the next file still fits.
+    unlink((mountPoint + "/small").c_str());
+    EXPECT_EQ(WriteThroughCalls(mountPoint + "/said-big", std::string(100000, 'y'), 2048, 64LL << 20), "");
+    EXPECT_LE(AllocatedBytes(mountPoint + "/said-big"), 100000 + 4096);
+    EXPECT_EQ(WriteThroughCalls(mountPoint + "/after", std::string(500000, 'z'), 2048), "");
+    umount2(mountPoint.c_str(), MNT_DETACH);
   }
-  // A small file still fits after the big one is gone: no space is held back.
-  unlink(path.c_str());
-  EXPECT_EQ(WriteThroughCalls(mountPoint + "/small", std::string(500000, 'x'), 2048), "");
-  EXPECT_LE(AllocatedBytes(mountPoint + "/small"), 500000 + 4096);
-  umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
 // Under a file size limit the write that crosses it comes back short and the

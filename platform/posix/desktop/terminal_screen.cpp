@@ -559,7 +559,10 @@ int TakeCharacter(Input& in) {
 
 bool Describe(const char* type) {
   int error = 0;
+  TERMINAL* before = cur_term;
   if (setupterm(const_cast<char*>(type), OUTPUT_FD, &error) != 0) return false;
+  // A description read before gives way to this one.
+  if (before != nullptr && before != cur_term) del_curterm(before);
   s.described = true;
   return true;
 }
