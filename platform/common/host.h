@@ -78,9 +78,6 @@ int ProcessorsAvailable();
 bool StartThread(void (*run)());
 // Waits for that thread to return.
 void JoinThread();
-// WaitWhileEqual once the word has been watched for a while in vain: sleeps
-// while *word holds value (it may return sooner).
-void SleepWhileEqual(const std::atomic<uint32_t>* word, uint32_t value);
 
 // ---- The desktop (platform/common/desktop, and the host's front-ends)
 // A program was started (or failed to start) with WinExec.

@@ -16,11 +16,6 @@ namespace {
 // Work through fewer bytes than this is done faster than a thread starts
 // and meets this one again.
 constexpr DWORD SMALLEST_WORK = 64 * 1024;
-// How many times a waiting thread looks at the word before it sleeps: some
-// microseconds, in which the other thread, when it runs on the other
-// processor, has often got as far as was waited for. A sleep and its wake
-// cost system calls and, on a busy machine, a wait for a processor.
-constexpr int LOOKS_BEFORE_SLEEPING = 2000;
 
 struct SecondThread {
   bool running;
@@ -72,14 +67,4 @@ void JoinSecondThread() {
   if (!second.running) return;
   host::JoinThread();
   second.running = false;
-}
-
-void WaitWhileEqual(const std::atomic<uint32_t>* word, uint32_t value) {
-  for (int look = 0; look < LOOKS_BEFORE_SLEEPING; look++) {
-    if (word->load(std::memory_order_relaxed) != value) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  host::SleepWhileEqual(word, value);
 }

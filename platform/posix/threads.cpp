@@ -46,7 +46,7 @@ void JoinThread() { pthread_join(thread, nullptr); }
 
 }  // namespace host
 
-void host::SleepWhileEqual(const std::atomic<uint32_t>* word, uint32_t value) {
+void WaitWhileEqual(const std::atomic<uint32_t>* word, uint32_t value) {
   Futex(word, FUTEX_WAIT_PRIVATE, value);
 }
 

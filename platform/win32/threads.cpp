@@ -48,7 +48,7 @@ void JoinThread() {
 
 }  // namespace host
 
-void host::SleepWhileEqual(const std::atomic<uint32_t>* word, uint32_t value) {
+void WaitWhileEqual(const std::atomic<uint32_t>* word, uint32_t value) {
   if (word->load() != value) return;
   w32::WaitForEvent(OnSecondThread() ? secondEvent : mainEvent);
 }
