@@ -103,7 +103,9 @@ Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>
   if (trace) {
     // The first stop is the exec.
     if (waitpid(pid, &status, 0) < 0 || !WIFSTOPPED(status)) Fail("could not start " + argv[0]);
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+    // A program that runs another in its place (taskset) stops at that exec
+    // too, as an event rather than a signal to pass on.
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC));
     ptrace(PTRACE_CONT, pid, nullptr, nullptr);
   }
   for (;;) {
@@ -112,6 +114,8 @@ Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>
     int signal = 0;
     if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
       peak = PeakKb(pid);
+    } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
+      signal = 0;
     } else if (WIFSTOPPED(status)) {
       signal = WSTOPSIG(status);
     }

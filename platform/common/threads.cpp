@@ -1,10 +1,10 @@
 // When a second thread starts (StartSecondThread), the same on every host.
 //
 // A thread is started for one piece of work and joined when it is done: an
-// entry's data large enough to be worth it, so a start or two per
-// megabyte. Its block (the decoded pieces waiting to be written) comes from
-// the C heap, past the test hooks, and is kept for the next thread; of it
-// and of the thread's stack only what is touched is ever in memory.
+// entry's data large enough to be worth it. Its block (the decoded pieces
+// waiting to be written) comes from the C heap, past the test hooks, and is
+// kept for the next thread; of it and of the thread's stack only what is
+// touched is ever in memory.
 #include <cstdlib>
 
 #include "platform/common/hooks.h"
@@ -13,9 +13,12 @@
 
 namespace {
 
-// Work through fewer bytes than this is done faster than a thread starts
-// and meets this one again.
-constexpr DWORD SMALLEST_WORK = 64 * 1024;
+// Work through fewer bytes than this gains nothing from a second thread:
+// the writing side is a fifth to a third of an entry's work, and a thread's
+// start, its meetings and its end cost about as much on entries of 128 KB to
+// 2.5 MB of deflated data (measured: 1.0 to 1.5 times the time on one
+// thread); on 64 MB it gained 13 %.
+constexpr DWORD SMALLEST_WORK = 2 * 1024 * 1024;
 
 struct SecondThread {
   bool running;
