@@ -96,6 +96,12 @@ void TmuxTest::Start(const std::string& package, int width, int height, bool han
   std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
   // The signal tests need the default end of SIGSEGV, not the sanitizer's.
   asan += std::string(asan.empty() ? "" : ":") + "handle_segv=0";
+  // A package that outlives its terminal ends through the exit path, where
+  // the sanitizer build's leak check stops the process's threads with a
+  // tracer of its own; after a hangup that now and then spun for ever (in
+  // sched_yield, the package already past its last own step). Whether it
+  // ends is what that test asks; leaks are checked by every other run.
+  if (hangupIgnored) asan += ":detect_leaks=0";
   std::string command = "exec env -u KORVEX_SCRIPT -u KORVEX_TRANSCRIPT -u LANG -u LANGUAGE TERM=" + Quote(term) + " "
                         "LC_ALL=C.UTF-8 HOME=" + Quote(home) + " XDG_CONFIG_HOME= TEMP=" +
                         Quote(dir / "temp") + " ASAN_OPTIONS=" + Quote(asan) + (hangupIgnored ? " KORVEX_TEST_NOHUP=1" : "") + " sh " + Quote(dir / "wrapper.sh") +
