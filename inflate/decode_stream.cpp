@@ -37,13 +37,14 @@ struct BlockTables {
   HuffmanEntry* literal = nullptr;
   HuffmanEntry* distance = nullptr;
   HuffmanEntry* codeLength = nullptr;
-  BlockTables() = default;
+  const TableMemory* memory;
+  explicit BlockTables(const TableMemory* m) : memory(m) {}
   BlockTables(const BlockTables&) = delete;
   BlockTables& operator=(const BlockTables&) = delete;
   ~BlockTables() {
-    FreeHuffmanTable(codeLength);
-    FreeHuffmanTable(distance);
-    FreeHuffmanTable(literal);
+    FreeHuffmanTable(codeLength, memory);
+    FreeHuffmanTable(distance, memory);
+    FreeHuffmanTable(literal, memory);
   }
 };
 
@@ -110,19 +111,19 @@ uint16_t DecodeFixedBlock(Decoder& d) {
   for (; symbol < 280; symbol++) lengths[symbol] = 7;
   for (; symbol < FIXED_LITERAL_CODES; symbol++) lengths[symbol] = 8;
 
-  BlockTables tables;
+  BlockTables tables(d.tableMemory);
   uint16_t literalBits = LITERAL_LOOKUP_BITS;
   // Both codes are fixed: the literal/length code is complete, and thirty
   // 5-bit distance codes leave 2 of 32 patterns unused, which is accepted.
   // Only the memory for their tables can fail.
   if (BuildHuffmanTable(lengths, FIXED_LITERAL_CODES, 257, LENGTH_BASE, LENGTH_EXTRA, &tables.literal,
-                        &literalBits) == CODE_NO_MEMORY) {
+                        &literalBits, d.tableMemory) == CODE_NO_MEMORY) {
     return DECODE_NO_MEMORY;
   }
   for (symbol = 0; symbol < MAX_DISTANCE_CODES; symbol++) lengths[symbol] = 5;
   uint16_t distanceBits = DISTANCE_LOOKUP_BITS;
   if (BuildHuffmanTable(lengths, MAX_DISTANCE_CODES, 0, DISTANCE_BASE, DISTANCE_EXTRA, &tables.distance,
-                        &distanceBits) == CODE_NO_MEMORY) {
+                        &distanceBits, d.tableMemory) == CODE_NO_MEMORY) {
     return DECODE_NO_MEMORY;
   }
   return DecodeSymbols(d, tables.literal, tables.distance, literalBits, distanceBits);
@@ -148,9 +149,9 @@ uint16_t DecodeDynamicBlock(Decoder& d) {
     lengths[CODE_LENGTH_ORDER[j]] = static_cast<uint16_t>(length);
   }
 
-  BlockTables tables;
+  BlockTables tables(d.tableMemory);
   uint16_t width = CODE_LENGTH_BITS;
-  uint16_t result = BuildHuffmanTable(lengths, 19, 19, nullptr, nullptr, &tables.codeLength, &width);
+  uint16_t result = BuildHuffmanTable(lengths, 19, 19, nullptr, nullptr, &tables.codeLength, &width, d.tableMemory);
   if (result != CODE_COMPLETE) return Refusal(result);
   // A code-length code without codes cannot give the lengths that follow.
   if (tables.codeLength == nullptr) return DECODE_DAMAGED;
@@ -158,16 +159,16 @@ uint16_t DecodeDynamicBlock(Decoder& d) {
   const uint16_t read =
       ReadCodeLengths(d, tables.codeLength, width, lengths, literalCount + distanceCount);
   if (read != DECODE_OK) return read;
-  FreeHuffmanTable(tables.codeLength);
+  FreeHuffmanTable(tables.codeLength, d.tableMemory);
   tables.codeLength = nullptr;
 
   uint16_t literalBits = LITERAL_LOOKUP_BITS;
   result = BuildHuffmanTable(lengths, static_cast<uint16_t>(literalCount), 257, LENGTH_BASE, LENGTH_EXTRA,
-                             &tables.literal, &literalBits);
+                             &tables.literal, &literalBits, d.tableMemory);
   if (result != CODE_COMPLETE) return Refusal(result);
   uint16_t distanceBits = DISTANCE_LOOKUP_BITS;
   result = BuildHuffmanTable(lengths + literalCount, static_cast<uint16_t>(distanceCount), 0, DISTANCE_BASE,
-                             DISTANCE_EXTRA, &tables.distance, &distanceBits);
+                             DISTANCE_EXTRA, &tables.distance, &distanceBits, d.tableMemory);
   if (result != CODE_COMPLETE) return Refusal(result);
   return DecodeSymbols(d, tables.literal, tables.distance, literalBits, distanceBits);
 }
@@ -241,6 +242,7 @@ uint16_t DecodeStream(DecoderState& decoder, const DecoderIo& io) {
   d.window = decoder.window;
   d.lastByte = decoder.lastByte;
   d.io = &io;
+  d.tableMemory = decoder.tableMemory;
   // However the stream ends, an abort included, the last byte goes back to
   // the state and the window is settled for the next stream.
   struct Settle {
@@ -258,4 +260,18 @@ uint16_t DecodeStream(DecoderState& decoder, const DecoderIo& io) {
   } while (!lastBlock);
   FlushWindow(d);
   return DECODE_OK;
+}
+
+void AdvanceWindow(DecoderState& decoder, const uint8_t* output, uint32_t count, uint16_t lastByte) {
+  uint8_t* const second = decoder.window + WINDOW_SIZE;
+  if (count <= WINDOW_SIZE) {
+    std::memcpy(second, output, count);
+  } else {
+    // The last turn, partly written, at the start; the turn before it after.
+    const uint32_t written = count % WINDOW_SIZE;
+    const uint8_t* lastTurn = output + (count - written);
+    std::memcpy(second, lastTurn, written);
+    std::memcpy(second + written, lastTurn - WINDOW_SIZE + written, WINDOW_SIZE - written);
+  }
+  decoder.lastByte = lastByte;
 }

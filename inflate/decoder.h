@@ -52,6 +52,8 @@ struct Decoder {
   unsigned lastByte;
   // The caller's input and output.
   const DecoderIo* io;
+  // Where the tables' memory comes from (none: LocalAlloc).
+  const TableMemory* tableMemory;
 };
 
 // The position in the ring where the turn being written begins.

@@ -44,9 +44,10 @@ TableHeader* HeaderOf(HuffmanEntry* table) {
 // A block of a header and 2^width entries; its table, or none. The entries
 // are not cleared: the builder writes every one of them (the code is
 // completed first), so zeroing them would only cost time on every block.
-HuffmanEntry* AllocateTable(unsigned width) {
-  char* block = static_cast<char*>(
-      LocalAlloc(LMEM_FIXED, static_cast<UINT>(sizeof(TableHeader) + (sizeof(HuffmanEntry) << width))));
+HuffmanEntry* AllocateTable(unsigned width, const TableMemory* memory) {
+  const uint32_t bytes = static_cast<uint32_t>(sizeof(TableHeader) + (sizeof(HuffmanEntry) << width));
+  char* block = static_cast<char*>(memory ? memory->allocate(memory->context, bytes)
+                                          : LocalAlloc(LMEM_FIXED, static_cast<UINT>(bytes)));
   if (block == nullptr) return nullptr;
   reinterpret_cast<TableHeader*>(block)->next = nullptr;
   return reinterpret_cast<HuffmanEntry*>(block + sizeof(TableHeader));
@@ -78,7 +79,8 @@ unsigned NextCode(unsigned code, unsigned len) {
 }  // namespace
 
 uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* base,
-                           const uint16_t* extra, HuffmanEntry** root, uint16_t* lookupBits) {
+                           const uint16_t* extra, HuffmanEntry** root, uint16_t* lookupBits,
+                           const TableMemory* memory) {
   // One pass over the lengths counts them and chains the symbols of each
   // length by number (first, then after), the order in which canonical
   // codes are handed out: walked from the last symbol, each goes in front.
@@ -130,7 +132,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   // level n decodes the bits from `offsetBits` on (n * bits), for codes
   // beginning with that level's prefix. The root is always `bits` wide, as
   // the decoder indexes it: the code is complete and at least that long.
-  HuffmanEntry* const rootTable = AllocateTable(bits);
+  HuffmanEntry* const rootTable = AllocateTable(bits, memory);
   if (rootTable == nullptr) return CODE_NO_MEMORY;
   HuffmanEntry* lastTable = rootTable;
   uint16_t tableNumber = 1;
@@ -203,9 +205,9 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
             freeSlots -= lengthCount[w + width];
           }
         }
-        HuffmanEntry* table = AllocateTable(width);
+        HuffmanEntry* table = AllocateTable(width, memory);
         if (table == nullptr) {
-          FreeHuffmanTable(rootTable);
+          FreeHuffmanTable(rootTable, memory);
           return CODE_NO_MEMORY;
         }
         HeaderOf(lastTable)->next = table;
@@ -241,11 +243,15 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t sim
   return spare != 0 && maxLen != 1 ? CODE_INCOMPLETE : CODE_COMPLETE;
 }
 
-uint16_t FreeHuffmanTable(HuffmanEntry* root) {
+uint16_t FreeHuffmanTable(HuffmanEntry* root, const TableMemory* memory) {
   while (root != nullptr) {
     TableHeader* header = HeaderOf(root);
     root = header->next;
-    LocalFree(header);
+    if (memory) {
+      memory->release(memory->context, header);
+    } else {
+      LocalFree(header);
+    }
   }
   return 0;
 }

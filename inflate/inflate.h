@@ -25,6 +25,16 @@ constexpr uint16_t WINDOW_SIZE = 32768;
 // fast loop writes whole before passing the turn on.
 constexpr uint32_t WINDOW_BLOCK_SIZE = 2 * WINDOW_SIZE + 320;
 
+// Where the decoding tables' memory comes from, when not from LocalAlloc:
+// a thread decoding ahead keeps its tables out of the program's heap
+// accounting (it records what it used, and the program's own thread makes
+// the same allocations when it takes the entry over).
+struct TableMemory {
+  void* (*allocate)(void* context, uint32_t bytes);  // nullptr: none left
+  void (*release)(void* context, void* block);
+  void* context;
+};
+
 // What the decoder keeps from one stream to the next. It lives in the state
 // record, as every subsystem's state does; the decoder is handed it.
 struct DecoderState {
@@ -37,6 +47,8 @@ struct DecoderState {
   // The byte last fetched. An exhausted input leaves it as it was, and the
   // decoder shifts it in again as lookahead; it is not reset between streams.
   uint16_t lastByte;
+  // The tables' memory; none: LocalAlloc and LocalFree.
+  const TableMemory* tableMemory;
 };
 
 // Results of the decoder.
@@ -75,6 +87,14 @@ struct DecoderIo {
 // too; the tables of the block in progress are released on the way, either
 // way.
 uint16_t DecodeStream(DecoderState& decoder, const DecoderIo& io);
+
+// Leaves the state as DecodeStream leaves it after a stream that decoded
+// count bytes, output, without an error and with lastByte its last byte
+// fetched: the window as a single 32 KB window would hold it (the bytes of
+// the stream's last 32 KB, each at its stream position modulo 32 KB, and
+// the older bytes where the stream was shorter). For output decoded
+// elsewhere (on a second thread) that this state is to continue from.
+void AdvanceWindow(DecoderState& decoder, const uint8_t* output, uint32_t count, uint16_t lastByte);
 
 // A stream in memory, [input, input + inputSize), decoded into
 // [output, output + room): DecodeStream's result, or DECODE_NO_ROOM when the
@@ -186,10 +206,13 @@ constexpr uint16_t CODE_NO_MEMORY = 3;  // no memory for a table; nothing is lef
 // CODE_OVERSUBSCRIBED: nothing allocated, *root untouched.
 // CODE_NO_MEMORY: no memory was left for a table; what it made is released,
 // *root untouched.
+// The tables' blocks come from memory (none: LocalAlloc).
 uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t count, uint16_t simpleCount, const uint16_t* base,
-                           const uint16_t* extra, HuffmanEntry** root, uint16_t* lookupBits);
-// Releases every table of the code whose root is given (none: nothing).
-uint16_t FreeHuffmanTable(HuffmanEntry* root);
+                           const uint16_t* extra, HuffmanEntry** root, uint16_t* lookupBits,
+                           const TableMemory* memory = nullptr);
+// Releases every table of the code whose root is given (none: nothing) to
+// the memory it came from.
+uint16_t FreeHuffmanTable(HuffmanEntry* root, const TableMemory* memory = nullptr);
 
 // The tables of a code form a chain, the root first, then the sub-tables in
 // the order they were made; a link names its sub-table by its number in the

@@ -1,5 +1,6 @@
 // Hand-made streams for the edges of the format: each says what it holds
 // and what the decoder must make of it.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -443,6 +444,38 @@ TEST_F(StreamEdges, WhatEachStreamLeavesInTheWindow) {
     EXPECT_EQ(second.result, DECODE_OK);
     EXPECT_TRUE(second.output == expected);
     leave(expected);
+  }
+}
+
+TEST_F(StreamEdges, AdvancingTheWindowLeavesWhatDecodingLeaves) {
+  // Output decoded elsewhere moves the window on exactly as decoding it
+  // here would: deflated text (matches copied by whole words, turns passed
+  // on mid-symbol) and stored data, of lengths around the window's turns.
+  const size_t lengths[] = {1, 100, 2048, 32767, 32768, 32769, 65536 + 700, 3 * 32768, 3 * 32768 + 5, 200000};
+  uint32_t seed = 1;
+  for (const bool deflated : {true, false}) {
+    for (const size_t length : lengths) {
+      SCOPED_TRACE(std::to_string(length) + (deflated ? " deflated" : " stored"));
+      const std::string data = deflated ? support::TextLike(length, seed++) : Pattern(length + seed++).substr(0, length);
+      StreamWriter stored;
+      for (size_t at = 0; !deflated && at < data.size(); at += 65535) {
+        stored.Stored(at + 65535 >= data.size(), data.substr(at, 65535));
+      }
+      const std::string stream = deflated ? support::RawDeflate(data, 9) : stored.Finish();
+      const std::vector<uint8_t> before(state.decoder.window, state.decoder.window + WINDOW_BLOCK_SIZE);
+      const Decoded decoded = Decode(stream, data.size());
+      ASSERT_EQ(decoded.result, DECODE_OK);
+      ASSERT_TRUE(decoded.output == data);
+      const std::vector<uint8_t> decodedWindow(state.decoder.window + WINDOW_SIZE, state.decoder.window + 2 * WINDOW_SIZE);
+      const uint16_t lastByte = state.decoder.lastByte;
+
+      std::memcpy(state.decoder.window, before.data(), before.size());
+      state.decoder.lastByte = 0x1FF;
+      AdvanceWindow(state.decoder, reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()),
+                    lastByte);
+      EXPECT_TRUE(std::equal(decodedWindow.begin(), decodedWindow.end(), state.decoder.window + WINDOW_SIZE));
+      EXPECT_EQ(state.decoder.lastByte, lastByte);
+    }
   }
 }
 
