@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The window, zero-filled as the extractor's is.
   static std::vector<uint8_t> window(WINDOW_BLOCK_SIZE);
   std::fill(window.begin(), window.end(), 0);
-  DecoderState decoder = {window.data(), 0};
+  DecoderState decoder = {window.data(), 0, nullptr};
 
   // Copied so that a read past the end shows under AddressSanitizer.
   std::vector<uint8_t> input(data, data + size);

@@ -232,7 +232,19 @@ void SetRunProgress(DWORD done, DWORD total);
 // a second thread as without one. One second thread at a time:
 // JoinSecondThread waits for it to return.
 BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size, void** block, DWORD blockSize);
+// Whether StartSecondThread would start one for work of this size, were no
+// second thread running.
+BOOL SecondThreadWorthIt(DWORD size);
 void JoinSecondThread();
+// Not a Windows call: a file opened for reading, read from a second thread.
+// OpenFileReader, on the program's thread, gives a reader (-1 where the host
+// has none for the file); ReadFileAt reads count bytes at offset, the number
+// read or (UINT)HFILE_ERROR, from any thread, without moving the file's
+// position and without the test hooks (what it reads is the second
+// thread's, not the program's); CloseFileReader, once that thread is done.
+int OpenFileReader(HFILE file);
+UINT ReadFileAt(int reader, DWORD offset, void* buffer, UINT count);
+void CloseFileReader(int reader);
 // Not a Windows call: the two threads' meeting point. WaitWhileEqual sleeps
 // while *word holds value (it may return sooner: the caller looks again);
 // WakeWaiter wakes the thread sleeping on word, if one is.

@@ -182,6 +182,9 @@ uint32_t WaitForNews(Ahead& a, uint32_t seen) {
 }  // namespace
 
 bool PassEntryDataAhead(uint16_t method, uint16_t* result) {
+  // The second thread is this entry's if it is worth one, the entries
+  // ahead being decoded again after it.
+  if (SecondThreadWorthIt(state.entry.compressedSize)) StopEntriesAhead();
   Ahead a{};
   a.method = method;
   if (!StartSecondThread(DecodeOnSecondThread, &a, state.entry.compressedSize, &a.ring, sizeof(Piece) * AHEAD_PIECES))

@@ -57,7 +57,9 @@ bool DecodeEntryData() {
       case METHOD_DEFLATED: {
         state.runWindow->showUnzipping();
         uint16_t result;
-        if (!PassEntryDataAhead(METHOD_DEFLATED, &result)) result = DecodeStream(state.decoder, ENTRY_IO);
+        if (!TakeEntryDecodedAhead(&result) && !PassEntryDataAhead(METHOD_DEFLATED, &result)) {
+          result = DecodeStream(state.decoder, ENTRY_IO);
+        }
         if (result == DECODE_NO_MEMORY) ReportFatal(NOT_ENOUGH_MEMORY_TEXT);
         undecodable = result != DECODE_OK;
         break;

@@ -36,6 +36,22 @@ void CheckEntry();
 // leaves them. False when no second thread took it: nothing is done, and
 // the caller moves the data itself.
 bool PassEntryDataAhead(uint16_t method, uint16_t* result);
+// Entries decoded ahead on a second thread while this one writes the files
+// (entries_ahead.cpp). The walk starts it at its first record
+// (BeginWalkAhead), tells it where each entry begins and whether it is a
+// deflated one with data (BeginEntryAhead), and where the next record is
+// once the entry is done (EndEntryAhead), which starts it again where it had
+// stopped; StopEntriesAhead stops it and waits for it (the walk's end, an
+// abort, another use of the second thread). TakeEntryDecodedAhead, for the
+// current deflated entry: true, with the decoder's result, when its decoding
+// came from there and every read, allocation and write of it has been made
+// here as one thread makes them, the last short piece left in the output
+// buffer; false when this thread is to decode it.
+void BeginWalkAhead(uint32_t firstRecordOffset);
+void BeginEntryAhead(uint32_t recordOffset, bool decodable);
+bool TakeEntryDecodedAhead(uint16_t* result);
+void EndEntryAhead(uint32_t nextRecordOffset);
+void StopEntriesAhead();
 // --list: the current entry's line, SIZE YYYY-MM-DD HH:MM NAME.
 void ListEntry();
 

@@ -112,6 +112,7 @@ void ProcessLocalEntry() {
   // data.
   bool folderEntry = last == '/' || last == '\\';
   bool linkEntry = !folderEntry && (state.entryMode & UNIX_TYPE_MASK) == UNIX_TYPE_LINK;
+  BeginEntryAhead(at - ZIP_SIGNATURE_SIZE, !folderEntry && e.method == METHOD_DEFLATED && e.compressedSize != 0);
   bool dataRead = false;
   if (state.policy.action == ACTION_LIST) {
     ListEntry();
@@ -141,6 +142,7 @@ void ProcessLocalEntry() {
   // takes what follows its name for the next record.
   if (!dataRead && !folderEntry) SkipForward(e.compressedSize);
   if (e.flags & FLAG_DATA_DESCRIPTOR) SkipForward(DATA_DESCRIPTOR_SIZE);
+  EndEntryAhead(static_cast<uint32_t>(_llseek(state.packageFile, 0, 1)));
 }
 
 void SkipCentralEntry() {
@@ -161,6 +163,11 @@ void ReadEndRecord() {
 }  // namespace
 
 void WalkArchive() {
+  // However the walk ends, the entries ahead are not decoded any further.
+  struct StopAhead {
+    ~StopAhead() { StopEntriesAhead(); }
+  } stopAhead;
+  BeginWalkAhead(static_cast<uint32_t>(_llseek(state.packageFile, 0, 1)));
   for (;;) {
     uint8_t signature[ZIP_SIGNATURE_SIZE];
     ReadExactly(signature, ZIP_SIGNATURE_SIZE);

@@ -1,7 +1,8 @@
 // When a second thread starts (StartSecondThread), the same on every host.
 //
 // A thread is started for one piece of work and joined when it is done: an
-// entry's data large enough to be worth it. Its block (the decoded pieces
+// entry's data large enough to be worth it, or the entries of an archive
+// large enough. Its block (the decoded pieces
 // waiting to be written) comes from the C heap, past the test hooks, and is
 // kept for the next thread; of it and of the thread's stack only what is
 // touched is ever in memory.
@@ -38,19 +39,22 @@ void RunWork() { second.work(second.context); }
 
 }  // namespace
 
-BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size, void** block, DWORD blockSize) {
+BOOL SecondThreadWorthIt(DWORD size) {
   switch (hooks::SecondThread()) {
     case hooks::SecondThreadUse::Never:
       return FALSE;
     case hooks::SecondThreadUse::AsTheMachineAllows:
       if (size < SMALLEST_WORK) return FALSE;
       if (processors == 0) processors = host::ProcessorsAvailable();
-      if (processors < 2) return FALSE;
-      break;
+      return processors >= 2;
     case hooks::SecondThreadUse::ForAllWork:
       break;
   }
-  if (second.running) return FALSE;
+  return TRUE;
+}
+
+BOOL StartSecondThread(void (*work)(void*), void* context, DWORD size, void** block, DWORD blockSize) {
+  if (!SecondThreadWorthIt(size) || second.running) return FALSE;
   if (second.blockSize < blockSize) {
     std::free(second.block);
     second.blockSize = 0;

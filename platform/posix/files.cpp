@@ -564,6 +564,32 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
   return ReadUnbuffered(*f, out, wanted);
 }
 
+// The reader is a second descriptor of the same open file: pread neither
+// uses nor moves the offset the two share, and the program's own position
+// is kept here in any case.
+int OpenFileReader(HFILE file) {
+  OpenFile* f = Lookup(file);
+  if (!f || f->stream || f->kind != Kind::Read) return -1;
+  return fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
+}
+
+UINT ReadFileAt(int reader, DWORD offset, void* buffer, UINT count) {
+  size_t done = 0;
+  char* out = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = pread(reader, out + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return static_cast<UINT>(HFILE_ERROR);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<UINT>(done);
+}
+
+void CloseFileReader(int reader) {
+  if (reader >= 0) close(reader);
+}
+
 // As DOS does, a write of 0 bytes sets the file's size to the current
 // position.
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {

@@ -230,6 +230,13 @@ int DosCreateNew(LPCSTR path, int, HFILE* file) {
   return 0;
 }
 
+// A synchronous handle moves its position with every read, at an offset
+// or not, and a second handle would have to open the package again: no
+// reader here, and the program reads the package on its own thread only.
+int OpenFileReader(HFILE) { return -1; }
+UINT ReadFileAt(int, DWORD, void*, UINT) { return static_cast<UINT>(HFILE_ERROR); }
+void CloseFileReader(int) {}
+
 UINT _lread(HFILE file, void* buffer, UINT count) {
   OpenFile* f = Lookup(file);
   if (f == nullptr || (buffer == nullptr && count > 0)) return static_cast<UINT>(HFILE_ERROR);

@@ -1,0 +1,99 @@
+// Entries decoded ahead on a second thread: whichever read, allocation or
+// write fails, a run leaves what a run on one thread leaves, including the
+// decoder's window that the next run in the same program starts from.
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "base/state.h"
+#include "tests/engine/engine_fixture.h"
+
+using support::ZipEntry;
+
+namespace {
+
+struct Left {
+  uint16_t code;
+  std::vector<std::string> boxes;
+  std::map<std::string, std::string> files;
+  std::string window;  // the window the next stream inherits
+  uint16_t lastByte;
+  int calls;
+};
+
+}  // namespace
+
+class EntriesAheadTest : public EngineTest {
+ protected:
+  void TearDown() override {
+    unsetenv("KORVEX_TEST_THREADS");
+    EngineTest::TearDown();
+  }
+
+  // Many small deflated entries, one of several window turns, a stored one,
+  // a folder, and one the run passes over (its file is there already).
+  std::vector<ZipEntry> Entries() {
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 12; i++) {
+      entries.push_back({.name = "f" + std::to_string(i) + ".txt", .data = support::TextLike(300 + i * 900, i)});
+    }
+    entries.insert(entries.begin() + 3, {.name = "turns.txt", .data = support::TextLike(80000, 40)});
+    entries.insert(entries.begin() + 5, {.name = "stored.bin", .data = support::RandomBytes(3000, 41), .method = 0});
+    entries.insert(entries.begin() + 6, {.name = "sub/", .data = "", .method = 0});
+    entries.insert(entries.begin() + 8, {.name = "there.txt", .data = support::TextLike(5000, 42)});
+    return entries;
+  }
+
+  Left RunWith(const char* threads, const std::function<void()>& fail, const std::function<int()>& calls) {
+    TearDown();
+    SetUp();
+    platform_test::FailAllocations(-1, 0);
+    platform_test::FailReads(-1, 0);
+    platform_test::FailWrites(-1, 0);
+    setenv("KORVEX_TEST_THREADS", threads, 1);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    support::WriteFile(out + "/there.txt", "kept\n");
+    EXPECT_TRUE(Start(MakePackage(Entries())));
+    fail();
+    Left left;
+    left.code = Unzip(out);
+    left.calls = calls();
+    left.boxes = BoxTexts();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out)) {
+      if (e.is_regular_file()) left.files[e.path().string()] = support::ReadFile(e.path().string());
+    }
+    left.window.assign(reinterpret_cast<const char*>(state.decoder.window) + WINDOW_SIZE, WINDOW_SIZE);
+    left.lastByte = state.decoder.lastByte;
+    return left;
+  }
+};
+
+TEST_F(EntriesAheadTest, AFailureAnywhereLeavesWhatOneThreadLeaves) {
+  struct Kind {
+    const char* name;
+    std::function<void(int)> failNth;
+    std::function<int()> calls;
+  };
+  const Kind kinds[] = {
+      {"allocations", [](int n) { platform_test::FailAllocations(n - 1); }, platform_test::AllocationCount},
+      {"writes", [](int n) { platform_test::FailWrites(n - 1); }, platform_test::WriteCount},
+      {"reads", [](int n) { platform_test::FailReads(n - 1); }, platform_test::ReadCount},
+  };
+  for (const Kind& kind : kinds) {
+    for (int n = 1;; n++) {
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(n));
+      const Left one = RunWith("none", [&] { kind.failNth(n); }, kind.calls);
+      const Left two = RunWith("all", [&] { kind.failNth(n); }, kind.calls);
+      EXPECT_EQ(two.code, one.code);
+      EXPECT_EQ(two.boxes, one.boxes);
+      EXPECT_EQ(two.calls, one.calls);
+      EXPECT_TRUE(two.files == one.files);
+      EXPECT_TRUE(two.window == one.window);
+      EXPECT_EQ(two.lastByte, one.lastByte);
+      // A run that made fewer calls than n met no failure: the loop is over.
+      if (one.calls < n || n > 3000 || HasFailure()) break;
+    }
+  }
+}
