@@ -510,11 +510,19 @@ uint16_t TakeOver(const Ahead& a, const Record& r) {
           LocalFree(tables.blocks[size]);
           tables.blocks[size] = nullptr;
           break;
-        case CALL_WRITE:
-          WriteEntryData(output + outputAt, size);
+        case CALL_WRITE: {
+          // Whole pieces go to the sink from where they are, as WriteEntryData
+          // would pass them on; the rest through it.
+          const uint8_t* bytes = output + outputAt;
+          uint32_t left = size;
+          for (; state.outputCount == 0 && left >= CHUNK_SIZE; bytes += CHUNK_SIZE, left -= CHUNK_SIZE) {
+            WriteOutputPiece(bytes, CHUNK_SIZE);
+          }
+          WriteEntryData(bytes, left);
           outputAt += size;
           writes++;
           break;
+        }
       }
     }
   } catch (...) {
