@@ -266,7 +266,7 @@ uint32_t ReserveRing(Ahead& a, uint32_t bytes) {
            (needEnd - a.records[wakeAt % RECORDS].end > wanted + bytes || made - (wakeAt + 1) > RECORDS / 2)) {
       wakeAt++;
     }
-    a.secondWaits.store(wakeAt + 1);
+    a.secondWaits.store(wakeAt < made ? wakeAt + 1 : made);
     if (a.taken.load() == taken) WaitWhileEqual(&a.taken, taken);
     a.secondWaits.store(0);
   }
@@ -367,6 +367,8 @@ void DecodeEntries(Ahead& a) {
     if (!folderEntry && method == METHOD_DEFLATED && compressedSize != 0) {
       uint32_t used = 0;
       if (!DecodeEntry(a, at, dataAt, compressedSize, uncompressedSize, &used)) {
+        // Its record needs a place in the ring of records too.
+        ReserveRing(a, 0);
         Record stopped{};
         stopped.recordOffset = at;
         Publish(a, stopped);
