@@ -60,6 +60,9 @@ uint32_t ReadLinkTarget(char* target) {
   state.inputCount = 0;
   bool undecodable = false;
   if (state.entry.method == METHOD_DEFLATED) {
+    // The window moves on here, which the entries decoded ahead did not
+    // expect: they are decoded again after this one.
+    StopEntriesAhead();
     undecodable = DecodeStream(state.decoder, io) != DECODE_OK;
   } else {
     const uint8_t* bytes;

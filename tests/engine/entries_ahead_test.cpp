@@ -32,7 +32,8 @@ class EntriesAheadTest : public EngineTest {
   }
 
   // Many small deflated entries, one of several window turns, a stored one,
-  // a folder, and one the run passes over (its file is there already).
+  // a folder, a deflated link, and one the run passes over (its file is
+  // there already).
   std::vector<ZipEntry> Entries() {
     std::vector<ZipEntry> entries;
     for (int i = 0; i < 12; i++) {
@@ -42,6 +43,7 @@ class EntriesAheadTest : public EngineTest {
     entries.insert(entries.begin() + 5, {.name = "stored.bin", .data = support::RandomBytes(3000, 41), .method = 0});
     entries.insert(entries.begin() + 6, {.name = "sub/", .data = "", .method = 0});
     entries.insert(entries.begin() + 8, {.name = "there.txt", .data = support::TextLike(5000, 42)});
+    entries.insert(entries.begin() + 10, {.name = "link", .data = "f0.txt", .extra = support::UnixModeField(0120777)});
     return entries;
   }
 
