@@ -105,6 +105,9 @@ struct Ahead {
   std::atomic<uint32_t> mainWaits;
   std::atomic<uint32_t> secondWaits;
 
+  // The second thread's own, read by this thread once it has returned.
+  bool reachedEnd;  // it went past the last local record
+
   // The second thread's own.
   DecoderState decoder;
   TableMemory tables;
@@ -343,7 +346,10 @@ void DecodeEntries(Ahead& a) {
       at += ZIP_SIGNATURE_SIZE;
       continue;
     }
-    if (Le32(signature) != LOCAL_SIGNATURE) return;
+    if (Le32(signature) != LOCAL_SIGNATURE) {
+      a.reachedEnd = Le32(signature) == CENTRAL_SIGNATURE || Le32(signature) == END_SIGNATURE;
+      return;
+    }
     uint8_t record[LOCAL_RECORD_SIZE];
     const uint8_t* header = PackageBytes(a, at + ZIP_SIGNATURE_SIZE, LOCAL_HEADER_SIZE);
     if (!header) return;
@@ -558,6 +564,7 @@ void DecodeEntriesAhead(uint32_t recordOffset) {
   a.readLength = 0;
   a.tableUsed = 0;
   a.tablesLive = 0;
+  a.reachedEnd = false;
   if (!StartSecondThread(DecodeEntriesOnSecondThread, &a, state.archiveEnd - recordOffset, &a.block, BLOCK_SIZE)) {
     CloseFileReader(reader);
     return;
@@ -575,6 +582,9 @@ void StopEntriesAhead() {
   JoinSecondThread();
   CloseFileReader(a->reader);
   walk.ahead = nullptr;
+  // Past the last entry there is nothing to decode ahead: it is not
+  // started again for the entries it passed over (stored ones, say).
+  if (a->reachedEnd) walk.ended = true;
 }
 
 void BeginEntryAhead(uint32_t recordOffset, bool decodable) {
