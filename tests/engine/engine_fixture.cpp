@@ -97,3 +97,9 @@ std::vector<std::string> EngineTest::BoxTexts() {
   for (const platform_test::BoxRecord& box : platform_test::Boxes()) texts.push_back(box.text);
   return texts;
 }
+
+const FailingCall FAILING_CALLS[3] = {
+    {"allocations", [](int n) { platform_test::FailAllocations(n - 1); }, platform_test::AllocationCount},
+    {"writes", [](int n) { platform_test::FailWrites(n - 1); }, platform_test::WriteCount},
+    {"reads", [](int n) { platform_test::FailReads(n - 1); }, platform_test::ReadCount},
+};

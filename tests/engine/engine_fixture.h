@@ -29,6 +29,16 @@ struct PackageLayout {
   bool unterminated = false;
 };
 
+// A kind of call the platform can be made to fail: failNth(n) has the nth
+// from now on fail (from 1), calls() counts those made since.
+struct FailingCall {
+  const char* name;
+  void (*failNth)(int n);
+  int (*calls)();
+};
+// Allocations, writes and reads.
+extern const FailingCall FAILING_CALLS[3];
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override;

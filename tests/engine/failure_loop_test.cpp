@@ -265,17 +265,7 @@ TEST_F(FailureLoopTest, EveryAllocationWriteAndReadMayFail) {
 // too.
 TEST_F(FailureLoopTest, ASecondThreadChangesNothingAFailingRunShowsOrLeaves) {
   package = MakeLoopPackage(600000);
-  struct Kind {
-    const char* name;
-    std::function<void(int)> failNth;
-    std::function<int()> calls;
-  };
-  const Kind kinds[] = {
-      {"allocations", [](int n) { platform_test::FailAllocations(n - 1); }, platform_test::AllocationCount},
-      {"writes", [](int n) { platform_test::FailWrites(n - 1); }, platform_test::WriteCount},
-      {"reads", [](int n) { platform_test::FailReads(n - 1); }, platform_test::ReadCount},
-  };
-  for (const Kind& kind : kinds) {
+  for (const FailingCall& kind : FAILING_CALLS) {
     int n = 1;
     for (;; n++) {
       SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(n));
