@@ -12,6 +12,7 @@ bool RefuseAllocation() { return false; }
 void BlockMade(void*) {}
 bool BlockFreed(void*) { return true; }
 bool RefuseRead() { return false; }
+void ReadDone(void*, UINT) {}
 bool RefuseWrite() { return false; }
 SecondThreadUse SecondThread() { return SecondThreadUse::AsTheMachineAllows; }
 const std::string* OwnModulePath() { return nullptr; }

@@ -25,6 +25,9 @@ int LiveBlocks();
 // made since the hook was last set.
 void FailReads(int skip, int count = 1);
 int ReadCount();
+// The read after `skip` more comes back with its first byte changed, as if
+// the package had changed on disk just before it; -1 turns the hook off.
+void ChangeRead(int skip);
 void FailWrites(int skip, int count = 1);
 int WriteCount();
 

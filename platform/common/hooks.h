@@ -32,6 +32,9 @@ bool BlockFreed(void* block);
 // the disk's error would.
 bool RefuseRead();
 bool RefuseWrite();
+// Told of the bytes each _lread has just read; a test build may change them,
+// as a package changed on disk between two reads of it would be.
+void ReadDone(void* bytes, UINT count);
 
 // Threads: when StartSecondThread starts one. The shipped stub: as the
 // machine allows (a second processor, work large enough); a test can have

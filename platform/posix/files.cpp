@@ -558,10 +558,17 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
   if (hooks::RefuseRead()) return static_cast<UINT>(HFILE_ERROR);
   size_t wanted = count < MAX_TRANSFER ? count : MAX_TRANSFER;
   char* out = static_cast<char*>(buffer);
-  if (f->stream) return ReadStream(*f, out, wanted);
-  if (f->kind == Kind::Read && f->buffered) return ReadAhead(*f, out, wanted);
-  if (!FlushWrites(*f)) return static_cast<UINT>(HFILE_ERROR);
-  return ReadUnbuffered(*f, out, wanted);
+  UINT got;
+  if (f->stream) {
+    got = ReadStream(*f, out, wanted);
+  } else if (f->kind == Kind::Read && f->buffered) {
+    got = ReadAhead(*f, out, wanted);
+  } else {
+    if (!FlushWrites(*f)) return static_cast<UINT>(HFILE_ERROR);
+    got = ReadUnbuffered(*f, out, wanted);
+  }
+  if (got != static_cast<UINT>(HFILE_ERROR)) hooks::ReadDone(out, got);
+  return got;
 }
 
 // The reader is a second descriptor of the same open file: pread neither

@@ -48,6 +48,9 @@ struct Failing {
 Failing allocations;
 Failing reads;
 Failing writes;
+// The read whose first byte is changed (ChangeRead): reads still to let
+// through unchanged, -1 for none.
+int readsBeforeChange = -1;
 // A second thread reads the package and allocates its decoding tables while
 // this one writes: the counts and the set of live blocks are shared, each
 // look held for a few instructions under this lock (a spin: MinGW's
@@ -96,6 +99,11 @@ bool RefuseRead() {
 bool RefuseWrite() {
   Counting hold;
   return writes.Refuse();
+}
+void ReadDone(void* bytes, UINT count) {
+  Counting hold;
+  if (readsBeforeChange < 0 || readsBeforeChange-- > 0 || count == 0) return;
+  *static_cast<unsigned char*>(bytes) ^= 0x20;
 }
 
 void BlockMade(void* block) {
@@ -163,6 +171,7 @@ void FailAllocations(int skip, int count) { allocations.Set(skip, count); }
 int AllocationCount() { return allocations.counted; }
 void FailReads(int skip, int count) { reads.Set(skip, count); }
 int ReadCount() { return reads.counted; }
+void ChangeRead(int skip) { readsBeforeChange = skip; }
 void FailWrites(int skip, int count) { writes.Set(skip, count); }
 int WriteCount() { return writes.counted; }
 

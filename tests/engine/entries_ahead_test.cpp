@@ -1,6 +1,8 @@
 // Entries decoded ahead on a second thread: whichever read, allocation or
 // write fails, a run leaves what a run on one thread leaves, including the
-// decoder's window that the next run in the same program starts from.
+// decoder's window that the next run in the same program starts from; a
+// package that changes under the run is a read error, never output decoded
+// from other bytes than the program read.
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -28,6 +30,7 @@ class EntriesAheadTest : public EngineTest {
  protected:
   void TearDown() override {
     unsetenv("KORVEX_TEST_THREADS");
+    platform_test::ChangeRead(-1);
     EngineTest::TearDown();
   }
 
@@ -47,17 +50,19 @@ class EntriesAheadTest : public EngineTest {
     return entries;
   }
 
-  Left RunWith(const char* threads, const std::function<void()>& fail, const std::function<int()>& calls) {
+  Left RunWith(const char* threads, const std::function<void()>& fail, const std::function<int()>& calls,
+              const std::vector<ZipEntry>& entries) {
     TearDown();
     SetUp();
     platform_test::FailAllocations(-1, 0);
     platform_test::FailReads(-1, 0);
     platform_test::FailWrites(-1, 0);
+    platform_test::ChangeRead(-1);
     setenv("KORVEX_TEST_THREADS", threads, 1);
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
     support::WriteFile(out + "/there.txt", "kept\n");
-    EXPECT_TRUE(Start(MakePackage(Entries())));
+    EXPECT_TRUE(Start(MakePackage(entries)));
     fail();
     Left left;
     left.code = Unzip(out);
@@ -73,21 +78,11 @@ class EntriesAheadTest : public EngineTest {
 };
 
 TEST_F(EntriesAheadTest, AFailureAnywhereLeavesWhatOneThreadLeaves) {
-  struct Kind {
-    const char* name;
-    std::function<void(int)> failNth;
-    std::function<int()> calls;
-  };
-  const Kind kinds[] = {
-      {"allocations", [](int n) { platform_test::FailAllocations(n - 1); }, platform_test::AllocationCount},
-      {"writes", [](int n) { platform_test::FailWrites(n - 1); }, platform_test::WriteCount},
-      {"reads", [](int n) { platform_test::FailReads(n - 1); }, platform_test::ReadCount},
-  };
-  for (const Kind& kind : kinds) {
+  for (const FailingCall& kind : FAILING_CALLS) {
     for (int n = 1;; n++) {
       SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(n));
-      const Left one = RunWith("none", [&] { kind.failNth(n); }, kind.calls);
-      const Left two = RunWith("all", [&] { kind.failNth(n); }, kind.calls);
+      const Left one = RunWith("none", [&] { kind.failNth(n); }, kind.calls, Entries());
+      const Left two = RunWith("all", [&] { kind.failNth(n); }, kind.calls, Entries());
       EXPECT_EQ(two.code, one.code);
       EXPECT_EQ(two.boxes, one.boxes);
       EXPECT_EQ(two.calls, one.calls);
@@ -98,4 +93,39 @@ TEST_F(EntriesAheadTest, AFailureAnywhereLeavesWhatOneThreadLeaves) {
       if (one.calls < n || n > 3000 || HasFailure()) break;
     }
   }
+}
+
+TEST_F(EntriesAheadTest, APackageChangedUnderTheRunIsAReadErrorNeverOtherOutput) {
+  // Deflated as stored blocks, so that a changed byte of the data decodes
+  // (into other output) instead of ending the stream.
+  const std::string data = support::TextLike(6000, 50);
+  const std::vector<ZipEntry> entries = {{.name = "first.txt", .data = "first\n"},
+                                         {.name = "changed.txt", .data = data, .compressed = support::RawDeflate(data, 0)},
+                                         {.name = "last.txt", .data = "last\n"}};
+  const int reads = RunWith("none", [] {}, platform_test::ReadCount, entries).calls;
+  int changedData = 0;
+  for (int n = 1; n <= reads; n++) {
+    SCOPED_TRACE("read " + std::to_string(n));
+    const Left one = RunWith("none", [&] { platform_test::ChangeRead(n - 1); }, platform_test::ReadCount, entries);
+    const Left two = RunWith("all", [&] { platform_test::ChangeRead(n - 1); }, platform_test::ReadCount, entries);
+    if (one.boxes == two.boxes) {
+      // A header, a name or bits the stream does not use: as on one thread.
+      EXPECT_TRUE(two.files == one.files);
+      continue;
+    }
+    // One thread decodes the changed data: a bad CRC, or, where the change
+    // fell on bits the stream does not use, the same files. The entry
+    // decoded ahead from the package's bytes as they were stops at the read
+    // that differs, having written none of the changed data.
+    changedData++;
+    ASSERT_FALSE(two.boxes.empty());
+    EXPECT_EQ(two.boxes.back().rfind("Error reading", 0), 0u) << two.boxes.back();
+    if (!one.boxes.empty()) {
+      EXPECT_EQ(one.boxes.back().rfind("ZIP damaged: file", 0), 0u) << one.boxes.back();
+    }
+    for (const auto& [name, content] : two.files) {
+      EXPECT_TRUE(content.empty() || content == data || content == "first\n" || content == "kept\n") << name;
+    }
+  }
+  EXPECT_GT(changedData, 0);
 }
