@@ -492,15 +492,10 @@ uint16_t TakeOver(const Ahead& a, const Record& r) {
       const uint32_t size = calls[i] & ~CALL_KIND;
       switch (calls[i] & CALL_KIND) {
         case CALL_READ: {
-          // As the byte source reads (RefillInput).
-          ShowProgress(state.entryDataEnd - state.entry.compressedSize);
-          const uint16_t n = state.entry.compressedSize > CHUNK_SIZE ? CHUNK_SIZE
-                                                                    : static_cast<uint16_t>(state.entry.compressedSize);
-          if (n != size || _lread(state.packageFile, state.inputBuffer, n) != n) ReportReadError();
-          state.entry.compressedSize -= n;
-          state.inputPtr = state.inputBuffer;
-          state.inputCount = 0;
-          if (std::memcmp(state.inputBuffer, input + inputAt, n) != 0) ReportReadError();
+          // The byte source's own read, then the bytes it read compared.
+          const uint8_t* bytes;
+          const uint32_t n = ReadEntryData(&bytes);
+          if (n != size || std::memcmp(bytes, input + inputAt, n) != 0) ReportReadError();
           inputAt += n;
           reads++;
           break;
