@@ -110,19 +110,7 @@ void RestoreFromAnywhere() {
   if (!session.screenOn) return;
   session.screenOn = 0;
   int saved = errno;
-  const char* p = session.undo;
-  size_t left = session.undoLength;
-  while (left > 0) {
-    ssize_t n = write(session.terminalFd, p, left);
-    if (n > 0) {
-      p += n;
-      left -= static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
+  screen::WriteAll(session.terminalFd, session.undo, session.undoLength);
   if (session.haveModes) tcsetattr(session.terminalFd, TCSADRAIN, &session.savedModes);
   errno = saved;
 }

@@ -35,6 +35,20 @@
 
 namespace desktop::terminal::screen {
 
+void WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
 namespace {
 
 constexpr int OUTPUT_FD = STDOUT_FILENO;
@@ -144,22 +158,9 @@ void Append(std::string& to, const char* sequence) {
   if (Have(sequence) != nullptr) to += sequence;
 }
 
-void WriteAll(const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(OUTPUT_FD, p, n);
-    if (w > 0) {
-      p += w;
-      n -= static_cast<size_t>(w);
-    } else if (w < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
-}
 
 void Flush() {
-  WriteAll(s.out.data(), s.out.size());
+  WriteAll(OUTPUT_FD, s.out.data(), s.out.size());
   s.out.clear();
 }
 
@@ -325,7 +326,7 @@ void OnResize(int) {
 
 void OnStop(int) {
   int saved = errno;
-  WriteAll(s.leave.data(), s.leave.size());
+  WriteAll(OUTPUT_FD, s.leave.data(), s.leave.size());
   if (s.haveShellModes) tcsetattr(OUTPUT_FD, TCSADRAIN, &s.shellModes);
   // Stopped here, with the default handling, until continued.
   struct sigaction ours = {};
@@ -340,7 +341,7 @@ void OnStop(int) {
   kill(getpid(), SIGTSTP);
   sigaction(SIGTSTP, &ours, nullptr);
   if (s.haveShellModes) tcsetattr(OUTPUT_FD, TCSADRAIN, &s.programModes);
-  WriteAll(s.enter.data(), s.enter.size());
+  WriteAll(OUTPUT_FD, s.enter.data(), s.enter.size());
   // The screen is drawn again whole: the shell wrote over it.
   resized = 1;
   WakeReader();

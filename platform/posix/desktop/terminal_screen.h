@@ -41,6 +41,9 @@ void Take();
 void Release();
 // The sequences that undo what Take sent, for a signal handler to write.
 std::string UndoSequences();
+// Writes n bytes to fd, as many as it takes (a failure other than an
+// interruption ends it); write(2) only, so safe in a signal handler.
+void WriteAll(int fd, const char* p, size_t n);
 
 // ---- The screen
 
